@@ -1,0 +1,33 @@
+#pragma once
+// Process services: the previous-instance flag, the argument text and ending at once.
+
+#include <functional>
+#include <string>
+
+namespace platform::process {
+
+// Keeps argv for argumentText(). Call once, first thing in main().
+void setArguments(int argc, char** argv);
+
+// argv[1..] joined with single blanks, bytes as given.
+std::string argumentText();
+
+// True while an earlier process of this program is alive. The first call takes
+// a lock that lasts for the life of this process; later calls give the same answer.
+bool earlierInstanceRunning();
+
+// Where the lock lives: $XDG_RUNTIME_DIR, else a private per-user folder.
+// Empty when no usable folder exists.
+std::string lockFilePath();
+
+// Work that must happen even when the process ends at once (stopping audio).
+void atEndNow(std::function<void()> cleanup);
+
+// Ends the process at once: no further window events, no unload, no static destructors.
+[[noreturn]] void endNow(int status = 0);
+
+// Makes a fatal toolkit message (no display to connect to, display gone) one clear
+// line on standard error and an exit status of 1 instead of an abort.
+void installFatalHandler();
+
+} // namespace platform::process
