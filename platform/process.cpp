@@ -118,8 +118,10 @@ void fatalHandler(QtMsgType type, const QMessageLogContext&, const QString& mess
             std::fprintf(stderr, "zentrova: %s\n", qPrintable(message));
         return;
     }
-    QString line = message.section(QLatin1Char('\n'), 0, 0);
-    std::fprintf(stderr, "zentrova: %s\n", qPrintable(line));
+    if (message.contains(QLatin1String("platform plugin")))
+        std::fprintf(stderr, "zentrova: cannot connect to the display\n");
+    else
+        std::fprintf(stderr, "zentrova: %s\n", qPrintable(message.section(QLatin1Char('\n'), 0, 0)));
     endNow(1);
 }
 } // namespace
