@@ -1,11 +1,13 @@
 #include "app/Main.h"
 
+#include "dialogs/Dialogs.h"
+#include "platform/gui.h"
 #include "platform/process.h"
+#include "show/Show.h"
 
 #include <QList>
 #include <QString>
 
-#include <cstdio>
 
 StartMode ChooseMode(const std::string& argumentText)
 {
@@ -24,10 +26,12 @@ void Main()
         process::endNow();
     switch (ChooseMode(process::argumentText())) {
     case StartMode::Saver:
-        std::fprintf(stderr, "zentrova: the show is not built yet\n");
+        platform::gui::application();
+        ShowSaverModally();
         break;
     case StartMode::Setup:
-        std::fprintf(stderr, "zentrova: the setup dialog is not built yet\n");
+        platform::gui::application();
+        ShowSetupModally();
         break;
     case StartMode::None:
         break;

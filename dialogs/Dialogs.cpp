@@ -1,0 +1,8 @@
+#include "dialogs/Dialogs.h"
+
+#include <cstdio>
+
+void ShowSetupModally()
+{
+    std::fprintf(stderr, "zentrova: the setup dialog is not built yet\n");
+}
