@@ -1,8 +1,10 @@
 #include "show/Show.h"
 
-#include <cstdio>
+#include "show/frmSaver.h"
 
 void ShowSaverModally()
 {
-    std::fprintf(stderr, "zentrova: the show is not built yet\n");
+    // A fresh window for every show: nothing of an earlier one carries over.
+    frmSaver saver;
+    saver.ShowModal();
 }

@@ -1,0 +1,426 @@
+#include "platform/forms.h"
+
+#include "platform/forms_clock.h"
+#include "platform/screen.h"
+
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace platform::forms {
+namespace {
+
+int toPixels(double twips)
+{
+    const double px = std::floor(twips / screen::kTwipsPerPixel + 0.5);
+    return static_cast<int>(std::clamp(px, -1e9, 1e9));
+}
+
+int buttonCode(Qt::MouseButton b)
+{
+    switch (b) {
+    case Qt::LeftButton: return 1;
+    case Qt::RightButton: return 2;
+    case Qt::MiddleButton: return 4;
+    default: return 0;
+    }
+}
+
+int buttonsHeld(Qt::MouseButtons b)
+{
+    return (b & Qt::LeftButton ? 1 : 0) | (b & Qt::RightButton ? 2 : 0) | (b & Qt::MiddleButton ? 4 : 0);
+}
+
+int shiftState(Qt::KeyboardModifiers m)
+{
+    return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
+}
+
+} // namespace
+
+// The form's window: paints the black surface and the visible pictures, and hands
+// input to the form's handlers unless a picture takes it.
+class FormWindow : public QWidget {
+public:
+    FormWindow(Form& form, const FormStyle& style)
+        : form_(&form)
+        , background_(style.background)
+    {
+        Qt::WindowFlags flags = Qt::Window;
+        if (style.borderless)
+            flags |= Qt::FramelessWindowHint;
+        if (style.borderless && !style.showInTaskbar) {
+            // Unmanaged by the window manager: no frame, no task-bar entry, above panels.
+            flags |= Qt::BypassWindowManagerHint | Qt::WindowStaysOnTopHint;
+        }
+        setWindowFlags(flags);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+        QPalette pal = palette();
+        pal.setColor(QPalette::Window, background_);
+        setPalette(pal);
+        setAutoFillBackground(false);
+    }
+
+    void detach() { form_ = nullptr; }
+    int depth = 0;
+    bool grabOnFirstPaint = false;
+
+protected:
+    bool event(QEvent* e) override
+    {
+        ++depth;
+        const bool r = QWidget::event(e);
+        --depth;
+        return r;
+    }
+
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (grabOnFirstPaint && form_) {
+            // Viewable now: keys reach the show whatever else wants the focus.
+            grabOnFirstPaint = false;
+            activateWindow();
+            grabKeyboard();
+        }
+        QPainter p(this);
+        const QRegion& region = e->region();
+        const std::vector<Picture*> none;
+        const auto& pictures = form_ ? form_->pictures_ : none;
+        for (const QRect& r : region) {
+            p.fillRect(r, background_);
+            for (const Picture* pic : pictures) {
+                if (!pic->Visible())
+                    continue;
+                const QRect pr = pic->pixelRect();
+                const QRect part = pr & r;
+                if (!part.isEmpty())
+                    p.drawImage(part.topLeft(), pic->bitmap(), part.translated(-pr.topLeft()));
+            }
+        }
+        if (form_ && form_->paintObserverForTest)
+            form_->paintObserverForTest(region);
+    }
+
+    void mouseMoveEvent(QMouseEvent* e) override
+    {
+        if (!takesInput(e))
+            return;
+        form_->Form_MouseMove(buttonsHeld(e->buttons()), shiftState(e->modifiers()), twipsX(e), twipsY(e));
+    }
+
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (!takesInput(e))
+            return;
+        form_->Form_MouseDown(buttonCode(e->button()), shiftState(e->modifiers()), twipsX(e), twipsY(e));
+    }
+
+    // The second press of a double click is a press like any other.
+    void mouseDoubleClickEvent(QMouseEvent* e) override { mousePressEvent(e); }
+    void mouseReleaseEvent(QMouseEvent* e) override { e->accept(); }
+
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        e->accept();
+        if (!form_ || !form_->loaded_)
+            return;
+        const QString text = e->text();
+        // Keys without a character (arrows, function keys, modifiers alone, Delete) raise nothing.
+        if (text.isEmpty() || e->key() == Qt::Key_Delete)
+            return;
+        form_->Form_KeyPress(text.at(0).unicode());
+    }
+    void keyReleaseEvent(QKeyEvent* e) override { e->accept(); }
+
+private:
+    // The uppermost visible picture under the pointer decides: an enabled one takes the
+    // input and drops it; a disabled one, a hidden one or the bare form pass it on.
+    bool takesInput(QMouseEvent* e)
+    {
+        e->accept();
+        if (!form_ || !form_->loaded_)
+            return false;
+        const QPoint px(static_cast<int>(std::floor(e->position().x())), static_cast<int>(std::floor(e->position().y())));
+        const Picture* pic = form_->pictureAt(px);
+        return !(pic && pic->Enabled());
+    }
+    static float twipsX(const QMouseEvent* e) { return static_cast<float>(e->position().x() * screen::kTwipsPerPixel); }
+    static float twipsY(const QMouseEvent* e) { return static_cast<float>(e->position().y() * screen::kTwipsPerPixel); }
+
+    Form* form_;
+    QColor background_;
+};
+
+// ---- Picture ----
+
+Picture::~Picture()
+{
+    if (form_) {
+        auto& list = form_->pictures_;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+    }
+}
+
+void Picture::attach(Form& form, const QString& name, const QImage& bitmap, bool visible, bool enabled)
+{
+    form_ = &form;
+    name_ = name;
+    bitmap_ = bitmap.convertToFormat(QImage::Format_RGB32);
+    visible_ = visible;
+    enabled_ = enabled;
+    form.pictures_.push_back(this);
+}
+
+float Picture::Width() const
+{
+    return static_cast<float>(bitmap_.width() * screen::kTwipsPerPixel);
+}
+
+float Picture::Height() const
+{
+    return static_cast<float>(bitmap_.height() * screen::kTwipsPerPixel);
+}
+
+QRect Picture::pixelRect() const
+{
+    return QRect(toPixels(left_), toPixels(top_), bitmap_.width(), bitmap_.height());
+}
+
+void Picture::setLeft(float left)
+{
+    placeAt(left, top_);
+}
+
+void Picture::setTop(float top)
+{
+    placeAt(left_, top);
+}
+
+void Picture::Move(float left, float top)
+{
+    placeAt(left, top);
+}
+
+void Picture::placeAt(float left, float top)
+{
+    const QRect before = pixelRect();
+    left_ = left;
+    top_ = top;
+    if (visible_ && form_) {
+        const QRect after = pixelRect();
+        if (after != before)
+            form_->pictureChanged(before, after);
+    }
+}
+
+void Picture::setVisible(bool visible)
+{
+    if (visible == visible_)
+        return;
+    visible_ = visible;
+    if (form_)
+        form_->pictureChanged(pixelRect(), pixelRect());
+}
+
+// ---- Timer ----
+
+Timer::Timer(Form& form, QString name, int intervalMs, bool enabled)
+    : form_(form)
+    , name_(std::move(name))
+    , interval_(intervalMs)
+    , enabled_(enabled)
+{
+    if (intervalMs < 0)
+        throw std::invalid_argument("a timer's Interval must be 0 or more");
+    form_.timers_.push_back(this);
+}
+
+Timer::~Timer()
+{
+    stop();
+    auto& list = form_.timers_;
+    list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
+
+void Timer::setInterval(int ms)
+{
+    if (ms < 0)
+        throw std::invalid_argument("a timer's Interval must be 0 or more");
+    interval_ = ms;
+    if (running_)
+        start();
+}
+
+void Timer::setEnabled(bool enabled)
+{
+    if (enabled == enabled_)
+        return;
+    enabled_ = enabled;
+    if (!form_.loaded_)
+        return;
+    if (enabled)
+        start();
+    else
+        stop();
+}
+
+void Timer::start()
+{
+    if (interval_ <= 0) {
+        stop();
+        return;
+    }
+    running_ = true;
+    clock::startTimer(*this);
+}
+
+void Timer::stop()
+{
+    if (!running_)
+        return;
+    running_ = false;
+    clock::stopTimer(*this);
+}
+
+// ---- Form ----
+
+Form::Form(const FormStyle& style)
+    : style_(style)
+{
+}
+
+Form::~Form()
+{
+    for (Timer* t : timers_)
+        t->stop();
+    for (Picture* p : pictures_)
+        p->form_ = nullptr;
+    if (modalLoop_)
+        modalLoop_->quit();
+    takeDownWindow();
+    delete pendingDelete_;
+}
+
+void Form::Load()
+{
+    if (loaded_ || everLoaded_)
+        throw std::logic_error("a form object loads once; make a new one for the next show");
+    everLoaded_ = true;
+    window_ = new FormWindow(*this, style_);
+    window_->setGeometry(screen::originX() + toPixels(style_.left), screen::originY() + toPixels(style_.top),
+                         toPixels(style_.width), toPixels(style_.height));
+    loaded_ = true;
+    for (Timer* t : timers_)
+        if (t->Enabled())
+            t->start();
+    Form_Load();
+}
+
+void Form::ShowModal()
+{
+    if (!everLoaded_)
+        Load();
+    if (!loaded_ || modalLoop_)
+        return;
+    window_->setWindowModality(Qt::ApplicationModal);
+    window_->grabOnFirstPaint = true;
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    if (!loaded_)
+        return;
+    QEventLoop loop;
+    modalLoop_ = &loop;
+    loop.exec();
+    modalLoop_ = nullptr;
+}
+
+void Form::Unload()
+{
+    if (!loaded_ || unloading_)
+        return;
+    unloading_ = true;
+    Form_Unload();
+    for (Timer* t : timers_)
+        t->stop();
+    loaded_ = false;
+    takeDownWindow();
+    unloading_ = false;
+    if (modalLoop_)
+        modalLoop_->quit();
+}
+
+void Form::takeDownWindow()
+{
+    if (!window_)
+        return;
+    FormWindow* w = window_;
+    window_ = nullptr;
+    w->detach();
+    w->releaseKeyboard();
+    w->hide();
+    if (w->depth > 0) {
+        // Still inside one of its own events: it goes once that event is done.
+        w->deleteLater();
+        pendingDelete_ = w;
+    } else {
+        delete w;
+    }
+}
+
+void Form::Move(float left, float top, float width, float height)
+{
+    style_.left = left;
+    style_.top = top;
+    style_.width = width;
+    style_.height = height;
+    if (window_)
+        window_->setGeometry(screen::originX() + toPixels(left), screen::originY() + toPixels(top), toPixels(width),
+                             toPixels(height));
+}
+
+QWidget* Form::window() const
+{
+    return window_;
+}
+
+const Picture* Form::pictureAt(QPoint pixel) const
+{
+    for (auto it = pictures_.rbegin(); it != pictures_.rend(); ++it)
+        if ((*it)->Visible() && (*it)->pixelRect().contains(pixel))
+            return *it;
+    return nullptr;
+}
+
+void Form::pictureChanged(const QRect& before, const QRect& after)
+{
+    if (!window_)
+        return;
+    window_->update(before);
+    if (after != before)
+        window_->update(after);
+}
+
+QImage loadPicture(const QString& name, QSize fallbackSize)
+{
+    QImage image(QStringLiteral(":/pictures/") + name + QStringLiteral(".bmp"));
+    if (image.isNull()) {
+        image = QImage(fallbackSize, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        return image;
+    }
+    return image.convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace platform::forms
