@@ -365,6 +365,7 @@ const QHash<QChar, QString> &alphabet()
         {'Z', "00 40 06 46"},
         {'.', "26 26"},
         {'-', "13 33"},
+        {'9', "43 13 02 01 10 30 41 45 36 06"},
     };
     return letters;
 }

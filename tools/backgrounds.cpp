@@ -4,6 +4,7 @@
 #include "paintkit.h"
 
 #include <QPainter>
+#include <QPainterPathStroker>
 
 #include <cmath>
 
@@ -190,18 +191,36 @@ QImage drawStar09()
         p.setPen(QPen(QColor(20, 22, 28), 1.2));
         p.setBrush(metal);
         p.drawPath(hull);
-        // Panels: a grid of plates of slightly different tone.
+        // Plates of uneven width and tone, so the hull reads as built, not tiled.
         p.setClipPath(hull);
         Rng rng(9);
-        for (int x = 0; x < 731; x += 22)
-            for (int y = 14; y < 140; y += 12) {
+        for (int y = 14; y < 140; y += 12) {
+            double x = rng.range(-30, 0);
+            while (x < 731) {
+                const double w = rng.range(14, 46);
                 const double tone = rng.range(-1, 1);
-                const QColor plate = tone > 0 ? QColor(255, 255, 255, static_cast<int>(tone * 26))
-                                              : QColor(0, 0, 0, static_cast<int>(-tone * 50));
-                p.setPen(QPen(QColor(0, 0, 0, 70), 0.8));
+                const QColor plate = tone > 0 ? QColor(255, 255, 255, static_cast<int>(tone * 28))
+                                              : QColor(0, 0, 0, static_cast<int>(-tone * 55));
+                p.setPen(QPen(QColor(0, 0, 0, 60), 0.8));
                 p.setBrush(plate);
-                p.drawRect(QRectF(x + (y / 12 % 2) * 11, y, 22, 12));
+                p.drawRect(QRectF(x, y, w, 12));
+                x += w;
             }
+        }
+        // Ribs every so often, and a band of livery with the hull number.
+        p.setPen(QPen(QColor(0, 0, 0, 90), 1.4));
+        for (double x = 90; x < 700; x += 64)
+            p.drawLine(QPointF(x, 20), QPointF(x + 6, 134));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(200, 70, 40, 200));
+        p.drawRect(QRectF(60, 84, 640, 4));
+        p.setBrush(QColor(230, 236, 245, 220));
+        p.drawPath(QPainterPathStroker(QPen(Qt::black, 1.5)).createStroke(
+            strokeText(QStringLiteral("ZV-9"), QPointF(110, 104), 2.2, 2.6, 4)));
+        // Greebles along the upper decks.
+        p.setBrush(QColor(60, 64, 74));
+        for (double x = 214; x < 600; x += rng.range(10, 26))
+            p.drawRect(QRectF(x, 31 - rng.range(1, 4), rng.range(3, 8), 4));
         // Dark trench along the hull and a hangar bay with its lights.
         p.setPen(Qt::NoPen);
         p.setBrush(QColor(18, 20, 26));
@@ -254,7 +273,7 @@ QImage drawStar10()
     giant.bands = 16;
     giant.turbulence = 0.12;
     giant.tilt = 0.15;
-    giant.lightX = -0.85, giant.lightY = -0.15;
+    giant.lightX = -0.45, giant.lightY = -0.25;
     giant.seed = 101;
     shade(img, QRectF(220, 0, 155, 211), planetShader(326, 105, 98, giant));
     // The great storm.
@@ -269,7 +288,7 @@ QImage drawStar10()
     PlanetLook moon;
     moon.ramp = {QColor(60, 56, 50), QColor(200, 180, 140)};
     moon.scale = 4;
-    moon.lightX = -0.85, moon.lightY = -0.15;
+    moon.lightX = -0.45, moon.lightY = -0.25;
     moon.seed = 102;
     shade(img, QRectF(150, 60, 40, 40), planetShader(170, 80, 14, moon));
     moon.seed = 103;

@@ -15,7 +15,7 @@ QImage contactSheet(const QString &assetsDir)
         QImage image;
     };
     std::vector<Item> items;
-    for (const PictureSpec &pic : pictures()) {
+    for (const PictureEntry &pic : pictures()) {
         const QString path = assetsDir + "/pictures/" + pic.name + ".bmp";
         items.push_back({pic.name, QImage(path)});
     }

@@ -20,14 +20,14 @@ int writeAll(const QString &dir)
     QDir().mkpath(dir + "/icons");
     QDir().mkpath(dir + "/songs");
     bool ok = true;
-    for (const assetgen::PictureSpec &pic : assetgen::pictures()) {
+    for (const assetgen::PictureEntry &pic : assetgen::pictures()) {
         const QString path = dir + "/pictures/" + pic.name + ".bmp";
         const QImage img = pic.draw();
         ok &= pic.bits == 8 ? assetgen::writeBmp8(img, path) : assetgen::writeBmp24(img, path);
     }
     ok &= assetgen::writeIco16Colours(assetgen::setupIcon(), dir + "/icons/setup.ico");
     ok &= assetgen::writeIco16Colours(assetgen::infoIcon(), dir + "/icons/info.ico");
-    for (const assetgen::SongSpec &song : assetgen::songs()) {
+    for (const assetgen::SongEntry &song : assetgen::songs()) {
         QFile f(dir + "/songs/" + song.file);
         const QByteArray data = song.compose();
         ok &= f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(data) == data.size();
@@ -41,7 +41,10 @@ int writeAll(const QString &dir)
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);  // fonts for the contact sheet's labels
+    // Never opens a window; the GUI application is only there for the contact sheet's fonts.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
     if (args.size() == 3 && args[0] == "--contact-sheet")
         return assetgen::contactSheet(args[2]).save(args[1]) ? 0 : 1;

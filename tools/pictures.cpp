@@ -204,9 +204,9 @@ QImage drawSetupBanner()
 
 }  // namespace
 
-const std::vector<PictureSpec> &pictures()
+const std::vector<PictureEntry> &pictures()
 {
-    static const std::vector<PictureSpec> table = {
+    static const std::vector<PictureEntry> table = {
         {"ZentrovaPic", 8, drawZentrova}, {"TessivPic", 8, drawTessiv}, {"BrelvinPic", 24, drawBrelvin},
         {"Pulvo1Pic", 8, drawPulvo1},     {"HalvekPic", 8, drawHalvek}, {"OsseryPic", 8, drawOssery},
         {"UlvanePic", 8, drawUlvane},     {"MorvoPic", 8, drawMorvo},   {"EssikPic", 8, drawEssik},

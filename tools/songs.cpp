@@ -321,9 +321,9 @@ QByteArray setupSong()
 
 }  // namespace
 
-const std::vector<SongSpec> &songs()
+const std::vector<SongEntry> &songs()
 {
-    static const std::vector<SongSpec> table = {
+    static const std::vector<SongEntry> table = {
         {"ZV1.mid", openingSong}, {"ZV2.mid", journeySong}, {"ZV3.mid", wanderingSong},
         {"ZV4.mid", closingSong}, {"ZV5.mid", setupSong}};
     return table;
