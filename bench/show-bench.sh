@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Whole-process measurements of the show on private 1920 x 1080 Xvfb screens, side by
+# side with bare Qt windows (bare-window). Needs a Release build.
+#
+#   bench/show-bench.sh startup [RUNS]   time to map, CPU in the title phase, peak RSS
+#   bench/show-bench.sh cycle            CPU over one whole cycle with code 4, against a
+#                                        bare window moving one image (rectangles / whole)
+#
+# CPU is the program plus its own X server, from /proc/PID/task/*/schedstat (ns).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ZENTROVA_BUILD_DIR:-$root/build}"
+zentrova="$build/bin/zentrova"
+bare="$build/bench/bare-window"
+watch="$build/bench/map-watch"
+ticks="$build/bench/flight-ticks"
+work="$(mktemp -d)"
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+cpu_ns() { # all threads of a process
+  local sum=0 f
+  for f in /proc/"$1"/task/*/schedstat; do
+    read -r t _ < "$f" 2>/dev/null || continue
+    sum=$((sum + t))
+  done
+  echo "$sum"
+}
+hwm_kb() { awk '/^VmHWM/ {print $2}' /proc/"$1"/status; }
+now_ns() { date +%s%N; }
+
+# start_x NAME: a private 1920 x 1080 screen; sets X_PID and X_DISPLAY
+start_x() {
+  local fdfile="$work/$1.display"
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
+  X_PID=$!
+  pids+=("$X_PID")
+  for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.02; done
+  X_DISPLAY=":$(head -n1 "$fdfile")"
+}
+
+# home_for NAME CODE: a private home with a settings code; prints its path
+home_for() {
+  local h="$work/home-$1"
+  mkdir -p "$h/.config/zentrova" "$h/run"
+  chmod 700 "$h/run"
+  printf '%s\r\n' "$2" > "$h/.config/zentrova/Zentrova.ini"
+  echo "$h"
+}
+
+# launch NAME CODE CMD...: starts CMD through map-watch on a fresh screen;
+# sets P_PID, P_MAPPED_MS, X_PID
+launch() {
+  local name=$1 code=$2; shift 2
+  start_x "$name"
+  local h; h=$(home_for "$name" "$code")
+  (cd "$h" && env -i PATH=/usr/bin:/bin HOME="$h" XDG_CONFIG_HOME="$h/.config" XDG_RUNTIME_DIR="$h/run" \
+      LANG=C.UTF-8 DISPLAY="$X_DISPLAY" QT_QPA_PLATFORM=xcb PULSE_SERVER="unix:$h/no-sound" \
+      "$watch" "$@" > "$work/$name.watch")
+  P_PID=$(awk '/^pid/ {print $2}' "$work/$name.watch")
+  P_MAPPED_MS=$(awk '/^mapped_ms/ {print $2}' "$work/$name.watch")
+  pids+=("$P_PID")
+}
+
+median() { sort -g | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else printf "%.3f\n", (a[NR/2]+a[NR/2+1])/2}'; }
+
+startup() {
+  local runs=${1:-5}
+  printf '%-6s %4s %10s %12s %10s\n' subject run map_ms cpu_percent peak_MB
+  for i in $(seq "$runs"); do
+    for subject in show bare; do
+      if [ "$subject" = show ]; then launch "$subject-$i" 3 "$zentrova" /s; else launch "$subject-$i" 3 "$bare"; fi
+      local pp=$P_PID xp=$X_PID ms=$P_MAPPED_MS
+      sleep 1
+      local a0 x0 t0 a1 x1 t1
+      a0=$(cpu_ns "$pp"); x0=$(cpu_ns "$xp"); t0=$(now_ns)
+      sleep 3.5 # still the title phase: it lasts 5 s from the load
+      a1=$(cpu_ns "$pp"); x1=$(cpu_ns "$xp"); t1=$(now_ns)
+      local cpu mb
+      cpu=$(awk -v d=$(( (a1 - a0) + (x1 - x0) )) -v t=$((t1 - t0)) 'BEGIN {printf "%.4f", 100 * d / t}')
+      mb=$(awk -v k="$(hwm_kb "$pp")" 'BEGIN {printf "%.1f", k / 1024}')
+      printf '%-6s %4s %10s %12s %10s\n' "$subject" "$i" "$ms" "$cpu" "$mb" | tee -a "$work/startup.txt"
+      kill "$pp" "$xp" 2>/dev/null || true
+      wait "$xp" 2>/dev/null || true
+    done
+  done
+  for subject in show bare; do
+    printf '%-6s median: map %s ms, cpu %s %%, peak %s MB\n' "$subject" \
+      "$(awk -v s=$subject '$1==s {print $3}' "$work/startup.txt" | median)" \
+      "$(awk -v s=$subject '$1==s {print $4}' "$work/startup.txt" | median)" \
+      "$(awk -v s=$subject '$1==s {print $5}' "$work/startup.txt" | median)"
+  done
+}
+
+cycle() {
+  # One whole first cycle: title and intro (10 s), the nine first flights, the pause (5 s).
+  local flights
+  flights=$("$ticks" 1920 1080 | awk '{s += $2} END {print s}')
+  local seconds
+  seconds=$(awk -v t="$flights" 'BEGIN {printf "%.1f", 15 + t / 64}')
+  echo "one cycle at 1920 x 1080: $flights flight ticks, $seconds s"
+  launch show 4 "$zentrova" /s;   local sp=$P_PID sx=$X_PID
+  launch rects 4 "$bare" --move;  local rp=$P_PID rx=$X_PID
+  launch full 4 "$bare" --full;   local fp=$P_PID fx=$X_PID
+  local s0 sx0 r0 rx0 f0 fx0 t0
+  s0=$(cpu_ns $sp); sx0=$(cpu_ns $sx); r0=$(cpu_ns $rp); rx0=$(cpu_ns $rx); f0=$(cpu_ns $fp); fx0=$(cpu_ns $fx)
+  t0=$(now_ns)
+  sleep "$seconds"
+  local t1; t1=$(now_ns)
+  local pct='BEGIN {printf "%.2f", 100 * d / t}'
+  echo "show (code 4)             cpu $(awk -v d=$(( $(cpu_ns $sp) - s0 + $(cpu_ns $sx) - sx0 )) -v t=$((t1 - t0)) "$pct") %"
+  echo "bare, rectangles repainted cpu $(awk -v d=$(( $(cpu_ns $rp) - r0 + $(cpu_ns $rx) - rx0 )) -v t=$((t1 - t0)) "$pct") %"
+  echo "bare, whole window        cpu $(awk -v d=$(( $(cpu_ns $fp) - f0 + $(cpu_ns $fx) - fx0 )) -v t=$((t1 - t0)) "$pct") %"
+}
+
+case "${1:-}" in
+  startup) startup "${2:-5}" ;;
+  cycle) cycle ;;
+  *) echo "usage: $0 startup [RUNS] | cycle" >&2; exit 2 ;;
+esac
