@@ -6,6 +6,7 @@
 #include "platform/screen.h"
 #include "show/InputWatch.h"
 #include "show/SaverLayout.h"
+#include "show/SceneTable.h"
 
 #include <QString>
 
@@ -68,6 +69,38 @@ constexpr StartPlace kStartPlaces[] = {
      []() -> double { return W() < 10000 ? H() - 2265 : H() - 3265; }},
 };
 
+float valueOf(Dim dim)
+{
+    return dim == Dim::W ? W() : dim == Dim::H ? H() : 0.0f;
+}
+
+bool isWhole(double d)
+{
+    return d == static_cast<double>(static_cast<long long>(d));
+}
+
+// A place from the scene table.
+float placeOf(const Term& t)
+{
+    if (t.dim == Dim::Fixed)
+        return t.offset;
+    const float v = valueOf(t.dim);
+    if (isWhole(t.divisor))
+        return v / static_cast<float>(t.divisor) + t.offset;
+    return static_cast<float>(v / t.divisor + t.offset);
+}
+
+// position + one step. A still step adds 0 and reads nothing of the screen.
+float stepped(float position, const Term& step)
+{
+    if (step.dim == Dim::Fixed)
+        return position + step.offset;
+    const float v = valueOf(step.dim);
+    if (isWhole(step.divisor))
+        return position + v / static_cast<float>(step.divisor);
+    return static_cast<float>(position + v / step.divisor);
+}
+
 const PictureLayout& layoutOf(frmSaver::Picture frmSaver::*picture)
 {
     for (const PictureLayout& row : kPictureLayout)
@@ -81,6 +114,11 @@ const PictureLayout& layoutOf(frmSaver::Picture frmSaver::*picture)
 frmSaver::frmSaver()
     : Form(kSaverStyle)
 {
+    Timer1.onTimer = [this] { Timer1_Timer(); };
+    Timer2.onTimer = [this] { Timer2_Timer(); };
+    for (const FlightRow& row : scene::kFlights)
+        (this->*row.timer).onTimer = [this, &row] { Flight(row); };
+    Timer12.onTimer = [this] { Timer12_Timer(); };
     // Attached bottom first, so each lies above the ones before it.
     for (auto it = std::rbegin(kStackingOrder); it != std::rend(kStackingOrder); ++it) {
         const PictureLayout& row = layoutOf(*it);
@@ -151,4 +189,81 @@ void frmSaver::Form_MouseDown(int, int, float, float)
 void frmSaver::Form_MouseMove(int, int, float x, float y)
 {
     CheckInput(x, y);
+}
+
+// End of the title phase: the first song and the intro.
+void frmSaver::Timer1_Timer()
+{
+    SongFile = "ZV1.mid";
+    if (MusicOn)
+        PlaySong();
+    Timer1.setEnabled(false);
+    Timer2.setEnabled(true);
+    TessivPic.setLeft((W() - 4230) / 2);
+    TessivPic.setTop(static_cast<float>((H() - 1800) / 2.5));
+    TessivPic.setVisible(true);
+}
+
+// End of the intro phase: the flights begin; the song goes on.
+void frmSaver::Timer2_Timer()
+{
+    Timer2.setEnabled(false);
+    Timer3.setEnabled(true);
+    TessivPic.setVisible(false);
+    ZentrovaPic.setVisible(false);
+}
+
+// End of the pause: silence, and the title again where the load put it.
+void frmSaver::Timer12_Timer()
+{
+    CloseSong();
+    Timer12.setEnabled(false);
+    Timer1.setEnabled(true);
+    ZentrovaPic.setVisible(true);
+}
+
+void frmSaver::Flight(const FlightRow& row)
+{
+    Picture& craft = this->*row.craft;
+    if (BackgroundOn)
+        for (PicturePtr background : row.shows)
+            if (background)
+                (this->*background).setVisible(true);
+
+    const float place = row.ends.edge == Edge::Left ? craft.Left() : craft.Top();
+    const float bound = placeOf(row.ends.bound);
+    const bool ended = row.ends.compare == Compare::AtMost ? place <= bound : place >= bound;
+    if (ended) {
+        for (Action action : row.endActions) {
+            switch (action) {
+            case Action::HideBackgrounds:
+                for (PicturePtr background : row.hides)
+                    if (background)
+                        (this->*background).setVisible(false);
+                break;
+            case Action::ChangeSong:
+                CloseSong();
+                SongFile = row.song;
+                if (MusicOn)
+                    PlaySong();
+                break;
+            case Action::HandOver:
+                (this->*row.timer).setEnabled(false);
+                (this->*row.next).setEnabled(true);
+                break;
+            case Action::Reset:
+                craft.setLeft(placeOf(row.resetLeft));
+                craft.setTop(placeOf(row.resetTop));
+                break;
+            case Action::Done:
+                break;
+            }
+        }
+    }
+    // Every tick moves, the end tick too: a finished craft parks one step past its reset place.
+    const float left = craft.Left();
+    const float top = craft.Top();
+    const float newLeft = stepped(left, row.stepLeft);
+    const float newTop = stepped(top, row.stepTop);
+    craft.Move(newLeft, newTop);
 }

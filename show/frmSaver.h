@@ -25,6 +25,8 @@ inline constexpr TimerLayout kTimerLayout[12] = {
     {"Timer12", 5000, false},
 };
 
+struct FlightRow;
+
 class frmSaver : public platform::forms::Form {
 public:
     using Picture = platform::forms::Picture;
@@ -64,4 +66,11 @@ protected:
     void Form_KeyPress(int keyAscii) override;
     void Form_MouseDown(int button, int shift, float x, float y) override;
     void Form_MouseMove(int button, int shift, float x, float y) override;
+
+private:
+    void Timer1_Timer();
+    void Timer2_Timer();
+    void Timer12_Timer();
+    // One tick of a flight scene (Timer3 to Timer11), as its row says.
+    void Flight(const FlightRow& row);
 };

@@ -1,0 +1,111 @@
+// The show's cycle as the binary runs it: what is heard and where the first craft flies.
+#include "platform/mci.h"
+#include "tests/e2e/show_session.h"
+
+#include <chrono>
+
+namespace {
+
+using e2e::ShowSession;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kSilence = 0.002; // RMS of a slice with nothing playing
+constexpr double kSound = 0.01;
+
+// The media service answers an unknown command as such once it is built in; the stand-in
+// answers every command with "no output device".
+bool mediaServiceBuiltIn()
+{
+    return platform::mci::mciSendString("zentrova-probe", nullptr, 0, nullptr) != platform::mci::NoOutputDevice;
+}
+
+class Cycle : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(x.ok());
+        x.xdotool({"mousemove", "320", "240"});
+    }
+    e2e::Xvfb x{640, 480};
+};
+
+// Records while the show runs; slice i covers [i, i+1) x 50 ms after the window mapped.
+std::vector<double> recordShow(const e2e::Xvfb& x, e2e::Pulse& pulse, const std::string& code, int seconds)
+{
+    ShowSession show(x, code, pulse.server());
+    EXPECT_TRUE(pulse.startRecording());
+    e2e::sleepMs(500);
+    const auto recording = Clock::now() - std::chrono::milliseconds(500);
+    EXPECT_TRUE(show.start());
+    EXPECT_FALSE(show.waitForWindow().empty()) << show.process.stderrText();
+    const auto mapped = Clock::now();
+    e2e::sleepMs(seconds * 1000);
+    EXPECT_TRUE(show.process.running()) << show.process.stderrText();
+    std::vector<double> slices = pulse.stopRecording(50);
+    const auto skip = static_cast<std::size_t>(std::chrono::duration_cast<std::chrono::milliseconds>(mapped - recording).count() / 50);
+    slices.erase(slices.begin(), slices.begin() + static_cast<std::ptrdiff_t>(std::min(skip, slices.size())));
+    return slices;
+}
+
+double loudest(const std::vector<double>& slices, double fromSec, double toSec)
+{
+    double m = 0;
+    const auto to = static_cast<std::size_t>(toSec * 20);
+    for (std::size_t i = static_cast<std::size_t>(fromSec * 20); i < slices.size() && i < to; ++i)
+        m = std::max(m, slices[i]);
+    return m;
+}
+
+TEST_F(Cycle, WithMusicTheTitleIsSilentAndTheIntroAudible)
+{
+    if (!mediaServiceBuiltIn())
+        GTEST_SKIP() << "the media service is not built in yet";
+    e2e::Pulse pulse;
+    ASSERT_TRUE(pulse.ok());
+    const std::vector<double> slices = recordShow(x, pulse, "1", 9);
+    ASSERT_GE(slices.size(), 170u);
+    EXPECT_LT(loudest(slices, 0.3, 4.6), kSilence) << "the title phase is silent";
+    EXPECT_GT(loudest(slices, 5.5, 8.5), kSound) << "ZV1.mid plays from the intro on";
+}
+
+TEST_F(Cycle, WithMusicOffNothingIsHeard)
+{
+    if (!mediaServiceBuiltIn())
+        GTEST_SKIP() << "the media service is not built in yet";
+    e2e::Pulse pulse;
+    ASSERT_TRUE(pulse.ok());
+    const std::vector<double> slices = recordShow(x, pulse, "3", 14);
+    ASSERT_GE(slices.size(), 270u);
+    EXPECT_LT(loudest(slices, 0, 14), kSilence);
+}
+
+TEST_F(Cycle, TheFirstCraftFliesItsPath)
+{
+    if (!e2e::picturesBuiltIn())
+        GTEST_SKIP() << "the pictures are not compiled into this build yet";
+    ShowSession show(x, "3");
+    ASSERT_TRUE(show.start());
+    ASSERT_FALSE(show.waitForWindow().empty()) << show.process.stderrText();
+    e2e::sleepMs(11500); // title and intro take 10 s; then about 100 ticks of the first flight
+
+    // BrelvinPic's places, tick by tick, as the flight works them out at 640 x 480.
+    const float w = 9600, h = 7200;
+    std::vector<QPoint> path;
+    for (float left = w, top = -780; left > -3000; left += -w / 350, top += h / 400)
+        path.emplace_back(static_cast<int>(std::floor(left / 15 + 0.5)), static_cast<int>(std::floor(top / 15 + 0.5)));
+    const QImage craft(QStringLiteral(":/pictures/BrelvinPic.bmp"));
+    bool seen = false;
+    for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
+        const QImage shot = show.screenshot();
+        ASSERT_FALSE(shot.isNull());
+        for (const QPoint& p : path)
+            if (p.x() < 640 && e2e::showsAt(shot, craft, p.x(), p.y())) {
+                seen = true;
+                break;
+            }
+    }
+    EXPECT_TRUE(seen) << "BrelvinPic on its way from the top right to the bottom left";
+    EXPECT_TRUE(show.process.running());
+}
+
+} // namespace
