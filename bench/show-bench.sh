@@ -5,6 +5,8 @@
 #   bench/show-bench.sh startup [RUNS]   time to map, CPU in the title phase, peak RSS
 #   bench/show-bench.sh cycle            CPU over one whole cycle with code 4, against a
 #                                        bare window moving one image (rectangles / whole)
+#   bench/show-bench.sh ticks            spread of the flight ticks with songs playing (code 2)
+#                                        into a private PulseAudio null sink
 #
 # CPU is the program plus its own X server, from /proc/PID/task/*/schedstat (ns).
 set -euo pipefail
@@ -17,7 +19,9 @@ ticks="$build/bench/flight-ticks"
 work="$(mktemp -d)"
 pids=()
 cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  # Programs before their X servers.
+  local i
+  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
   wait 2>/dev/null || true
   rm -rf "$work"
 }
@@ -118,8 +122,26 @@ cycle() {
   echo "bare, whole window        cpu $(awk -v d=$(( $(cpu_ns $fp) - f0 + $(cpu_ns $fx) - fx0 )) -v t=$((t1 - t0)) "$pct") %"
 }
 
+ticks() {
+  start_x ticks
+  local h; h=$(home_for ticks 2)
+  local pa="$work/pulse"
+  mkdir -p "$pa/home" "$pa/run"
+  printf 'load-module module-null-sink sink_name=null\nset-default-sink null\nload-module module-native-protocol-unix socket=%s auth-anonymous=1\n' \
+    "$pa/native" > "$pa/default.pa"
+  HOME="$pa/home" XDG_RUNTIME_DIR="$pa/run" pulseaudio -n -F "$pa/default.pa" --daemonize=no \
+    --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes >/dev/null 2>&1 &
+  pids+=("$!")
+  for _ in $(seq 100); do [ -S "$pa/native" ] && break; sleep 0.05; done
+  # Songs are found beside the program, so run from there.
+  (cd "$build/bin" && env -i PATH=/usr/bin:/bin HOME="$h" XDG_CONFIG_HOME="$h/.config" XDG_RUNTIME_DIR="$h/run" \
+      LANG=C.UTF-8 DISPLAY="$X_DISPLAY" QT_QPA_PLATFORM=xcb PULSE_SERVER="unix:$pa/native" \
+      "$build/bench/tick-regularity")
+}
+
 case "${1:-}" in
   startup) startup "${2:-5}" ;;
   cycle) cycle ;;
-  *) echo "usage: $0 startup [RUNS] | cycle" >&2; exit 2 ;;
+  ticks) ticks ;;
+  *) echo "usage: $0 startup [RUNS] | cycle | ticks" >&2; exit 2 ;;
 esac

@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -110,6 +111,15 @@ protected:
         }
         if (form_ && form_->paintObserverForTest)
             form_->paintObserverForTest(region);
+        if (!warmedUp_ && form_) {
+            // On the screen now: decode the other pictures while nothing needs them.
+            warmedUp_ = true;
+            QTimer::singleShot(0, this, [this] {
+                if (form_)
+                    for (const Picture* pic : form_->pictures_)
+                        pic->bitmap();
+            });
+        }
     }
 
     void mouseMoveEvent(QMouseEvent* e) override
@@ -160,6 +170,7 @@ private:
 
     Form* form_;
     QColor background_;
+    bool warmedUp_ = false;
 };
 
 // ---- Picture ----
@@ -174,27 +185,53 @@ Picture::~Picture()
 
 void Picture::attach(Form& form, const QString& name, const QImage& bitmap, bool visible, bool enabled)
 {
+    const QImage opaque = bitmap.convertToFormat(QImage::Format_RGB32);
+    attach(form, name, opaque.size(), [opaque] { return opaque; }, visible, enabled);
+}
+
+void Picture::attach(Form& form, const QString& name, QSize pixelSize, std::function<QImage()> bitmap, bool visible,
+                     bool enabled)
+{
     form_ = &form;
     name_ = name;
-    bitmap_ = bitmap.convertToFormat(QImage::Format_RGB32);
+    size_ = pixelSize;
+    source_ = std::move(bitmap);
+    bitmap_ = QImage();
     visible_ = visible;
     enabled_ = enabled;
     form.pictures_.push_back(this);
 }
 
+const QImage& Picture::bitmap() const
+{
+    if (source_) {
+        // Drawn opaque at the picture's size, whatever the source gave.
+        QImage image = source_().convertToFormat(QImage::Format_RGB32);
+        source_ = nullptr;
+        if (image.size() != size_) {
+            QImage sized(size_, QImage::Format_RGB32);
+            sized.fill(Qt::black);
+            QPainter(&sized).drawImage(0, 0, image);
+            image = sized;
+        }
+        bitmap_ = image;
+    }
+    return bitmap_;
+}
+
 float Picture::Width() const
 {
-    return static_cast<float>(bitmap_.width() * screen::kTwipsPerPixel);
+    return static_cast<float>(size_.width() * screen::kTwipsPerPixel);
 }
 
 float Picture::Height() const
 {
-    return static_cast<float>(bitmap_.height() * screen::kTwipsPerPixel);
+    return static_cast<float>(size_.height() * screen::kTwipsPerPixel);
 }
 
 QRect Picture::pixelRect() const
 {
-    return QRect(toPixels(left_), toPixels(top_), bitmap_.width(), bitmap_.height());
+    return QRect(toPixels(left_), toPixels(top_), size_.width(), size_.height());
 }
 
 void Picture::setLeft(float left)

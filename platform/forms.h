@@ -33,6 +33,10 @@ public:
 
     // Puts the picture on form, above every picture attached before it.
     void attach(Form& form, const QString& name, const QImage& bitmap, bool visible, bool enabled);
+    // The same with a bitmap of pixelSize that is decoded when first needed, so a window
+    // comes on the screen without waiting for pictures it does not show yet.
+    void attach(Form& form, const QString& name, QSize pixelSize, std::function<QImage()> bitmap, bool visible,
+                bool enabled);
 
     const QString& Name() const { return name_; }
     float Left() const { return left_; }
@@ -49,7 +53,7 @@ public:
     bool Enabled() const { return enabled_; }
     void setEnabled(bool enabled) { enabled_ = enabled; }
 
-    const QImage& bitmap() const { return bitmap_; }
+    const QImage& bitmap() const;
     // Where it is drawn, in pixels of the form.
     QRect pixelRect() const;
 
@@ -59,7 +63,9 @@ private:
 
     Form* form_ = nullptr;
     QString name_;
-    QImage bitmap_;
+    QSize size_;
+    mutable QImage bitmap_;
+    mutable std::function<QImage()> source_;
     float left_ = 0;
     float top_ = 0;
     bool visible_ = false;

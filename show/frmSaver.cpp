@@ -123,9 +123,10 @@ frmSaver::frmSaver()
     for (auto it = std::rbegin(kStackingOrder); it != std::rend(kStackingOrder); ++it) {
         const PictureLayout& row = layoutOf(*it);
         const QString name = QString::fromLatin1(row.name);
+        const QSize size(row.widthPixels, row.heightPixels);
         (this->*row.picture)
-            .attach(*this, name, platform::forms::loadPicture(name, QSize(row.widthPixels, row.heightPixels)),
-                    row.visible, row.enabled);
+            .attach(*this, name, size, [name, size] { return platform::forms::loadPicture(name, size); }, row.visible,
+                    row.enabled);
     }
 }
 
