@@ -6,6 +6,7 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -171,9 +172,10 @@ unsigned readSong(const std::string& name, std::vector<unsigned char>& bytes)
     const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
     if (fd < 0)
         return CannotLoad;
-    bytes.assign(kMaxSongBytes + 1, 0);
+    // Sized by the file, one byte over to notice a file that grows while read.
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= kMaxSongBytes;
+    bytes.assign(ok ? static_cast<std::size_t>(st.st_size) + 1 : 0, 0);
     std::size_t got = 0;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     while (ok && got < bytes.size()) {
         const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
         if (n < 0 && errno == EINTR)
@@ -186,7 +188,7 @@ unsigned readSong(const std::string& name, std::vector<unsigned char>& bytes)
     }
     ::close(fd);
     bytes.resize(got);
-    if (!ok || got > kMaxSongBytes || !midifile::isPlayable(bytes.data(), bytes.size()))
+    if (!ok || got != static_cast<std::size_t>(st.st_size) || !midifile::isPlayable(bytes.data(), bytes.size()))
         return CannotLoad;
     return Ok;
 }
@@ -244,12 +246,15 @@ int render(void* data, int length, int, float*[], int outputs, float* out[])
     return fluid_synth_process(synth, length, 4, effects, 2, out);
 }
 
+// What the synthesizer does per second of sound, chosen by measurement (bench/song_service):
+// the chorus costs a fifth of the synthesis and is silent unless a song asks for it,
+// the reverb is heard in every song, and cheaper interpolation or a lower rate is
+// heard too. Memory is not locked: the soundfont may be large.
 void applyTuning(fluid_settings_t* settings)
 {
     fluid_settings_setint(settings, "synth.lock-memory", 0);
     fluid_settings_setint(settings, "synth.cpu-cores", 1);
     fluid_settings_setnum(settings, "synth.sample-rate", 44100.0);
-    fluid_settings_setint(settings, "synth.polyphony", 64);
     fluid_settings_setint(settings, "synth.reverb.active", 1);
     fluid_settings_setint(settings, "synth.chorus.active", 0);
 }
@@ -293,7 +298,6 @@ void load(std::string soundfont, std::string driverName)
         synth = new_fluid_synth(settings);
     }
     if (synth && fluid_synth_sfload(synth, soundfont.c_str(), 1) != FLUID_FAILED) {
-        fluid_synth_set_interp_method(synth, -1, FLUID_INTERP_LINEAR);
         std::vector<std::string> drivers{"pulseaudio", "alsa"};
         if (!driverName.empty())
             drivers = {driverName};

@@ -1,4 +1,5 @@
 #include "platform/mci.h"
+#include "platform/process.h"
 #include "tests/e2e/harness.h"
 #include "tests/testsong.h"
 
@@ -82,6 +83,47 @@ TEST(Sound, PlaysAudiblyAndStopsAtOnceOnClose)
     for (auto it = last + 1; it != rms.end(); ++it)
         EXPECT_LE(*it, threshold);
     EXPECT_GT(rms.end() - last, 30) << "the recording ended before the silence";
+}
+
+// Run as a child process by the test below: plays, then ends the process at once.
+TEST(Sound, ChildThatEndsWhilePlaying)
+{
+    const char* song = std::getenv("ZV_SOUND_CHILD_SONG");
+    if (!song)
+        GTEST_SKIP() << "only run as the child of EndingTheProcessSilencesTheSong";
+    send(std::string("open ") + song + " type sequencer alias song");
+    send("play song");
+    mci::testing::waitUntilReady(30000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    platform::process::endNow(0);
+}
+
+TEST(Sound, EndingTheProcessSilencesTheSong)
+{
+    e2e::Pulse pulse;
+    ASSERT_TRUE(pulse.ok());
+    e2e::TempDir dir;
+    const std::string song = dir.path() + "/tone.mid";
+    ASSERT_TRUE(testsong::write(song, testsong::note(6000, 19, 60)));
+    auto env = e2e::cleanEnvironment(dir.path(), {}, pulse.server());
+    env["ZV_SOUND_CHILD_SONG"] = song;
+    ASSERT_TRUE(pulse.startRecording());
+    ASSERT_TRUE(pulse.waitUntilRecording());
+    e2e::Process child;
+    ASSERT_TRUE(child.start({"/proc/self/exe", "--gtest_filter=Sound.ChildThatEndsWhilePlaying"}, env, {}, dir.path()));
+    ASSERT_TRUE(child.waitExit(30000)) << "the process did not end";
+    EXPECT_EQ(child.exitCode(), 0) << child.stderrText();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::vector<double> rms = pulse.stopRecording(10);
+
+    const auto first = std::find_if(rms.begin(), rms.end(), [](double v) { return v > 0.01; });
+    ASSERT_NE(first, rms.end()) << "nothing was heard";
+    const auto last = std::find_if(rms.rbegin(), rms.rend(), [](double v) { return v > 0.01; }).base() - 1;
+    const double heardMs = 10.0 * static_cast<double>(last - first + 1);
+    EXPECT_GT(heardMs, 700);
+    EXPECT_LT(heardMs, 1000) << "the song went on after the end";
+    for (auto it = last + 1; it != rms.end(); ++it)
+        EXPECT_LE(*it, 0.01);
 }
 
 } // namespace
