@@ -133,7 +133,8 @@ struct Setting {
 };
 
 // Processor time per second of sound (percent of one core) for the songs, rendered as
-// fast as possible in blocks the size the sound server asks for.
+// fast as possible in blocks the size the sound server asks for; the best of five
+// passes, since other work on the machine only ever adds time.
 double renderCost(const Setting& s, const std::string& soundfont, const std::vector<std::string>& songs, int* peakVoices)
 {
     fluid_settings_t* settings = new_fluid_settings();
@@ -151,6 +152,10 @@ double renderCost(const Setting& s, const std::string& soundfont, const std::vec
     float* fx[4] = {left.data(), right.data(), left.data(), right.data()};
     double cpu = 0, seconds = 0;
     *peakVoices = 0;
+    double best = 1e9;
+    for (int pass = 0; pass < 5; ++pass) {
+    cpu = 0;
+    seconds = 0;
     for (const auto& song : songs) {
         fluid_player_t* player = new_fluid_player(synth);
         fluid_player_add(player, song.c_str());
@@ -167,10 +172,14 @@ double renderCost(const Setting& s, const std::string& soundfont, const std::vec
         cpu += threadCpuSeconds() - start;
         seconds += static_cast<double>(frames) / s.rate;
         delete_fluid_player(player);
+        fluid_synth_system_reset(synth);
+    }
+    if (seconds > 0)
+        best = std::min(best, 100.0 * cpu / seconds);
     }
     delete_fluid_synth(synth);
     delete_fluid_settings(settings);
-    return seconds > 0 ? 100.0 * cpu / seconds : 0;
+    return best;
 }
 
 } // namespace

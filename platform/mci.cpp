@@ -210,7 +210,7 @@ struct Song {
 std::mutex g_render;
 
 struct Service {
-    std::mutex mutex; // everything below
+    std::mutex mutex; // everything below but renders
     std::condition_variable changed;
     EngineState state = EngineState::Idle;
     std::string soundfont = kSystemSoundfont;
@@ -220,7 +220,7 @@ struct Service {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     fluid_audio_driver_t* driver = nullptr;
-    unsigned long renders = 0; // audio periods rendered, to know when silence has gone out
+    unsigned long renders = 0; // audio periods rendered, under g_render: tells when silence has gone out
     std::vector<std::unique_ptr<Song>> songs;
     std::function<void(std::string_view, unsigned)> observer;
 };
@@ -247,7 +247,7 @@ int render(void* data, int length, int, float*[], int outputs, float* out[])
 }
 
 // What the synthesizer does per second of sound, chosen by measurement (bench/song_service):
-// the chorus costs a fifth of the synthesis and is silent unless a song asks for it,
+// the chorus costs up to a fifth of the synthesis and is silent unless a song asks for it,
 // the reverb is heard in every song, and cheaper interpolation or a lower rate is
 // heard too. Memory is not locked: the soundfont may be large.
 void applyTuning(fluid_settings_t* settings)
