@@ -2,6 +2,7 @@
 
 #include "dialogs/Dialogs.h"
 #include "platform/gui.h"
+#include "platform/mci.h"
 #include "platform/process.h"
 #include "show/Show.h"
 
@@ -26,10 +27,12 @@ void Main()
         process::endNow();
     switch (ChooseMode(process::argumentText())) {
     case StartMode::Saver:
+        platform::mci::prepare(); // the soundfont loads while the window comes up
         platform::gui::application();
         ShowSaverModally();
         break;
     case StartMode::Setup:
+        platform::mci::prepare();
         platform::gui::application();
         ShowSetupModally();
         break;

@@ -1,12 +1,578 @@
 #include "platform/mci.h"
 
-namespace platform::mci {
+#include "platform/midifile.h"
+#include "platform/process.h"
 
-unsigned mciSendString(const char*, char* reply, std::size_t replyLength, void*)
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace platform::mci {
+namespace {
+
+constexpr const char* kSystemSoundfont = "/usr/share/sounds/sf2/default-GM.sf2";
+// Longer than any path plus the keywords; anything longer is not a command of ours.
+constexpr std::size_t kMaxCommand = 8192;
+// MIDI songs are kilobytes; reading and checking a larger file would stall the caller.
+constexpr std::size_t kMaxSongBytes = std::size_t{1} << 20;
+
+// ---- command strings ----------------------------------------------------------
+
+enum class Verb { Open, Play, Stop, Close, Status };
+
+struct Command {
+    Verb verb{};
+    std::string file;  // open
+    std::string alias; // every verb
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
+bool sameWord(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+// Words separated by blanks; a word in double quotes may hold blanks.
+std::optional<std::vector<std::string>> split(std::string_view text)
+{
+    std::vector<std::string> words;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (isBlank(text[i])) {
+            ++i;
+            continue;
+        }
+        if (text[i] == '"') {
+            const std::size_t close = text.find('"', i + 1);
+            if (close == std::string_view::npos || close == i + 1)
+                return std::nullopt;
+            words.emplace_back(text.substr(i + 1, close - i - 1));
+            i = close + 1;
+            if (i < text.size() && !isBlank(text[i]))
+                return std::nullopt;
+            continue;
+        }
+        const std::size_t start = i;
+        while (i < text.size() && !isBlank(text[i]) && text[i] != '"')
+            ++i;
+        if (i < text.size() && text[i] == '"')
+            return std::nullopt;
+        words.emplace_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+unsigned parse(std::string_view text, Command& command)
+{
+    if (text.size() > kMaxCommand)
+        return UnrecognisedCommand;
+    const auto words = split(text);
+    if (!words || words->size() < 2)
+        return UnrecognisedCommand;
+    const auto& w = *words;
+    if (sameWord(w[0], "open")) {
+        command.verb = Verb::Open;
+        command.file = w[1];
+        std::optional<std::string> type, alias;
+        for (std::size_t i = 2; i < w.size(); i += 2) {
+            std::optional<std::string>* slot = sameWord(w[i], "type") ? &type : sameWord(w[i], "alias") ? &alias : nullptr;
+            if (!slot || *slot || i + 1 >= w.size())
+                return UnrecognisedCommand;
+            *slot = w[i + 1];
+        }
+        if (!type || !alias)
+            return UnrecognisedCommand;
+        if (!sameWord(*type, "sequencer"))
+            return UnknownDevice;
+        command.alias = *alias;
+        return Ok;
+    }
+    const struct {
+        const char* word;
+        Verb verb;
+    } simple[] = {{"play", Verb::Play}, {"stop", Verb::Stop}, {"close", Verb::Close}};
+    for (const auto& s : simple) {
+        if (sameWord(w[0], s.word)) {
+            if (w.size() != 2)
+                return UnrecognisedCommand;
+            command.verb = s.verb;
+            command.alias = w[1];
+            return Ok;
+        }
+    }
+    if (sameWord(w[0], "status") && w.size() == 3 && sameWord(w[2], "mode")) {
+        command.verb = Verb::Status;
+        command.alias = w[1];
+        return Ok;
+    }
+    return UnrecognisedCommand;
+}
+
+// ---- song files ---------------------------------------------------------------
+
+std::string executableFolder()
+{
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return {};
+    std::string path(buffer, static_cast<std::size_t>(n));
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+// A bare name is looked up in the current folder, beside the executable, then in the
+// installed data folder; a name with a folder is taken as it stands.
+std::optional<std::string> locate(const std::string& name)
+{
+    struct stat st {};
+    if (name.find('/') != std::string::npos)
+        return ::stat(name.c_str(), &st) == 0 ? std::optional(name) : std::nullopt;
+    static const std::string exeFolder = executableFolder();
+    std::vector<std::string> candidates{name};
+    if (!exeFolder.empty())
+        candidates.push_back(exeFolder + "/" + name);
+    candidates.push_back(std::string(ZENTROVA_DATADIR) + "/" + name);
+    for (const auto& path : candidates) {
+        if (::stat(path.c_str(), &st) == 0)
+            return path;
+    }
+    return std::nullopt;
+}
+
+// Reads and checks a song; only a regular file is ever opened, so a name can never
+// reach a device or a pipe.
+unsigned readSong(const std::string& name, std::vector<unsigned char>& bytes)
+{
+    const auto path = locate(name);
+    if (!path)
+        return FileNotFound;
+    struct stat st {};
+    if (::stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > kMaxSongBytes)
+        return CannotLoad;
+    const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return CannotLoad;
+    // Sized by the file, one byte over to notice a file that grows while read.
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::size_t>(st.st_size) <= kMaxSongBytes;
+    bytes.assign(ok ? static_cast<std::size_t>(st.st_size) + 1 : 0, 0);
+    std::size_t got = 0;
+    while (ok && got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    if (!ok || got != static_cast<std::size_t>(st.st_size) || !midifile::isPlayable(bytes.data(), bytes.size()))
+        return CannotLoad;
+    return Ok;
+}
+
+// ---- the synthesizer ----------------------------------------------------------
+
+enum class EngineState { Idle, Loading, Ready, Failed };
+
+struct Song {
+    std::string alias;
+    std::vector<unsigned char> bytes; // kept until the synthesizer takes the song
+    fluid_player_t* player = nullptr;
+    bool playing = false; // "play" given, not stopped since, not yet at its end
+    bool ended = false;
+};
+
+// Held by the audio thread while it renders, and by anyone changing the players:
+// the synthesizer's player list is not safe to change while it renders.
+std::mutex g_render;
+
+struct Service {
+    std::mutex mutex; // everything below but renders
+    std::condition_variable changed;
+    EngineState state = EngineState::Idle;
+    std::string soundfont = kSystemSoundfont;
+    std::string driverName; // empty: the sound server, else the sound card
+    bool cleanupRegistered = false;
+    std::thread worker;
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    fluid_audio_driver_t* driver = nullptr;
+    unsigned long renders = 0; // audio periods rendered, under g_render: tells when silence has gone out
+    std::vector<std::unique_ptr<Song>> songs;
+    std::function<void(std::string_view, unsigned)> observer;
+};
+
+// Never destroyed: the audio thread may still run while the process exits.
+Service& service()
+{
+    static Service* s = new Service;
+    return *s;
+}
+
+int render(void* data, int length, int, float*[], int outputs, float* out[])
+{
+    auto* synth = static_cast<fluid_synth_t*>(data);
+    for (int i = 0; i < outputs; ++i)
+        std::memset(out[i], 0, sizeof(float) * static_cast<std::size_t>(length));
+    if (outputs < 2)
+        return FLUID_OK;
+    // Reverb and chorus are mixed into the same two channels as the dry sound.
+    float* effects[4] = {out[0], out[1], out[0], out[1]};
+    std::lock_guard lock(g_render);
+    ++service().renders;
+    return fluid_synth_process(synth, length, 4, effects, 2, out);
+}
+
+// What the synthesizer does per second of sound, chosen by measurement (bench/song_service):
+// the chorus costs up to a fifth of the synthesis and is silent unless a song asks for it,
+// the reverb is heard in every song, and cheaper interpolation or a lower rate is
+// heard too. Memory is not locked: the soundfont may be large.
+void applyTuning(fluid_settings_t* settings)
+{
+    fluid_settings_setint(settings, "synth.lock-memory", 0);
+    fluid_settings_setint(settings, "synth.cpu-cores", 1);
+    fluid_settings_setnum(settings, "synth.sample-rate", 44100.0);
+    fluid_settings_setint(settings, "synth.reverb.active", 1);
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
+}
+
+// With the synthesizer ready: give the song a player, and start it if it was asked to play.
+void attach(Service& s, Song& song)
+{
+    std::lock_guard lock(g_render);
+    song.player = new_fluid_player(s.synth);
+    if (!song.player)
+        return;
+    fluid_player_add_mem(song.player, song.bytes.data(), song.bytes.size());
+    song.bytes = {};
+    if (song.playing)
+        fluid_player_play(song.player);
+}
+
+// Cuts every voice and clears the reverb and the channels for the next song. The
+// reset only takes once the cut voices have been rendered out, hence the short
+// render into a scratch buffer in between. Call with g_render held.
+void silence(Service& s)
+{
+    if (!s.synth)
+        return;
+    fluid_synth_all_sounds_off(s.synth, -1);
+    float left[64], right[64];
+    float* out[2] = {left, right};
+    float* effects[4] = {left, right, left, right};
+    fluid_synth_process(s.synth, 64, 4, effects, 2, out);
+    fluid_synth_system_reset(s.synth);
+}
+
+// The background start: soundfont, then audio output, then the songs that wait for it.
+void load(std::string soundfont, std::string driverName)
+{
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_synth_t* synth = nullptr;
+    fluid_audio_driver_t* driver = nullptr;
+    if (settings) {
+        applyTuning(settings);
+        synth = new_fluid_synth(settings);
+    }
+    if (synth && fluid_synth_sfload(synth, soundfont.c_str(), 1) != FLUID_FAILED) {
+        std::vector<std::string> drivers{"pulseaudio", "alsa"};
+        if (!driverName.empty())
+            drivers = {driverName};
+        for (const auto& name : drivers) {
+            if (name == "none")
+                break;
+            fluid_settings_setstr(settings, "audio.driver", name.c_str());
+            // About 46 ms of sound queued ahead: enough to ride out a busy moment,
+            // short enough that a close is silent well within 100 ms. The sound server
+            // queues one period, the sound card all but one of its periods.
+            fluid_settings_setint(settings, "audio.period-size", name == "pulseaudio" ? 2048 : 1024);
+            fluid_settings_setint(settings, "audio.periods", 3);
+            driver = new_fluid_audio_driver2(settings, render, synth);
+            if (driver)
+                break;
+        }
+    }
+    const bool ready = synth && fluid_synth_sfcount(synth) > 0 && (driver || driverName == "none");
+
+    Service& s = service();
+    std::lock_guard lock(s.mutex);
+    if (!ready) {
+        if (driver)
+            delete_fluid_audio_driver(driver);
+        if (synth)
+            delete_fluid_synth(synth);
+        if (settings)
+            delete_fluid_settings(settings);
+        s.state = EngineState::Failed;
+    } else {
+        s.settings = settings;
+        s.synth = synth;
+        s.driver = driver;
+        s.state = EngineState::Ready;
+        for (auto& song : s.songs)
+            attach(s, *song);
+    }
+    s.changed.notify_all();
+}
+
+// Silence at once; at the end of the process, let the silence reach the speakers
+// rather than cut the sound off mid-wave.
+void endOfProcess()
+{
+    Service& s = service();
+    std::unique_lock lock(s.mutex);
+    if (s.state != EngineState::Ready)
+        return;
+    unsigned long before;
+    {
+        std::lock_guard renderLock(g_render);
+        for (auto& song : s.songs) {
+            if (song->player)
+                fluid_player_stop(song->player);
+        }
+        silence(s);
+        before = s.renders;
+    }
+    if (!s.driver)
+        return;
+    for (int i = 0; i < 40; ++i) {
+        {
+            std::lock_guard renderLock(g_render);
+            if (s.renders >= before + 3)
+                break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+void startLocked(Service& s)
+{
+    if (s.state != EngineState::Idle)
+        return;
+    if (!s.cleanupRegistered) {
+        s.cleanupRegistered = true;
+        process::atEndNow(endOfProcess);
+        for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
+            fluid_set_log_function(level, nullptr, nullptr);
+    }
+    // A missing soundfont is known at once; everything slow happens in the background.
+    struct stat st {};
+    if (::stat(s.soundfont.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || ::access(s.soundfont.c_str(), R_OK) != 0) {
+        s.state = EngineState::Failed;
+        return;
+    }
+    s.state = EngineState::Loading;
+    s.worker = std::thread(load, s.soundfont, s.driverName);
+}
+
+Song* find(Service& s, const std::string& alias)
+{
+    for (auto& song : s.songs) {
+        if (sameWord(song->alias, alias))
+            return song.get();
+    }
+    return nullptr;
+}
+
+// A playing song whose player has run out of events is at its end.
+void refresh(Song& song)
+{
+    if (song.playing && song.player && fluid_player_get_status(song.player) == FLUID_PLAYER_DONE) {
+        song.playing = false;
+        song.ended = true;
+    }
+}
+
+void closeLocked(Service& s, Song& song)
+{
+    if (song.player) {
+        std::lock_guard lock(g_render);
+        fluid_player_stop(song.player);
+        delete_fluid_player(song.player);
+        song.player = nullptr;
+        silence(s);
+    }
+    s.songs.erase(std::find_if(s.songs.begin(), s.songs.end(), [&](const auto& p) { return p.get() == &song; }));
+}
+
+unsigned putReply(const char* text, char* reply, std::size_t replyLength)
+{
+    if (!reply || !replyLength)
+        return Ok;
+    const std::size_t n = std::strlen(text);
+    if (n >= replyLength)
+        return ReplyTooSmall;
+    std::memcpy(reply, text, n + 1);
+    return Ok;
+}
+
+unsigned execute(const Command& command, char* reply, std::size_t replyLength)
+{
+    Service& s = service();
+    std::unique_lock lock(s.mutex);
+    startLocked(s);
+    Song* song = find(s, command.alias);
+    if (command.verb == Verb::Open) {
+        if (song)
+            return AliasInUse;
+        if (s.state == EngineState::Failed)
+            return NoOutputDevice;
+        lock.unlock(); // the file is read without holding up the audio thread or the start
+        auto fresh = std::make_unique<Song>();
+        fresh->alias = command.alias;
+        if (const unsigned error = readSong(command.file, fresh->bytes))
+            return error;
+        lock.lock();
+        if (find(s, command.alias))
+            return AliasInUse;
+        if (s.state == EngineState::Failed)
+            return NoOutputDevice;
+        if (s.state == EngineState::Ready)
+            attach(s, *fresh);
+        s.songs.push_back(std::move(fresh));
+        return Ok;
+    }
+    if (!song)
+        return UnknownDevice;
+    refresh(*song);
+    switch (command.verb) {
+    case Verb::Play:
+        if (s.state == EngineState::Failed)
+            return NoOutputDevice;
+        if (!song->ended && !song->playing) {
+            song->playing = true;
+            if (song->player) {
+                std::lock_guard renderLock(g_render);
+                fluid_player_play(song->player);
+            }
+        }
+        return Ok;
+    case Verb::Stop:
+        if (song->playing) {
+            song->playing = false;
+            if (song->player) {
+                std::lock_guard renderLock(g_render);
+                fluid_player_stop(song->player);
+                fluid_synth_all_sounds_off(s.synth, -1); // channels kept, for a later play
+            }
+        }
+        return Ok;
+    case Verb::Close:
+        closeLocked(s, *song);
+        return Ok;
+    case Verb::Status:
+        return putReply(song->playing && s.state != EngineState::Failed ? "playing" : "stopped", reply, replyLength);
+    case Verb::Open:
+        break;
+    }
+    return UnrecognisedCommand;
+}
+
+} // namespace
+
+unsigned mciSendString(const char* command, char* reply, std::size_t replyLength, void*)
 {
     if (reply && replyLength)
         reply[0] = '\0';
-    return NoOutputDevice;
+    const std::string_view text = command ? std::string_view(command, ::strnlen(command, kMaxCommand + 1)) : std::string_view();
+    Command parsed;
+    unsigned result = parse(text, parsed);
+    if (result == Ok)
+        result = execute(parsed, reply, replyLength);
+    std::function<void(std::string_view, unsigned)> observer;
+    {
+        std::lock_guard lock(service().mutex);
+        observer = service().observer;
+    }
+    if (observer)
+        observer(text, result);
+    return result;
 }
+
+void prepare()
+{
+    Service& s = service();
+    std::lock_guard lock(s.mutex);
+    startLocked(s);
+}
+
+namespace testing {
+
+void setObserver(std::function<void(std::string_view, unsigned)> observer)
+{
+    std::lock_guard lock(service().mutex);
+    service().observer = std::move(observer);
+}
+
+void restart(const std::string& soundfont, const std::string& driver)
+{
+    Service& s = service();
+    std::unique_lock lock(s.mutex);
+    s.changed.wait(lock, [&] { return s.state != EngineState::Loading; });
+    if (s.worker.joinable())
+        s.worker.join();
+    fluid_audio_driver_t* driverToDelete = s.driver;
+    s.driver = nullptr;
+    lock.unlock(); // the audio thread must be able to finish its period
+    if (driverToDelete)
+        delete_fluid_audio_driver(driverToDelete);
+    lock.lock();
+    for (auto& song : s.songs) {
+        if (song->player)
+            delete_fluid_player(song->player);
+    }
+    s.songs.clear();
+    if (s.synth)
+        delete_fluid_synth(s.synth);
+    if (s.settings)
+        delete_fluid_settings(s.settings);
+    s.synth = nullptr;
+    s.settings = nullptr;
+    s.soundfont = soundfont.empty() ? kSystemSoundfont : soundfont;
+    s.driverName = driver;
+    s.state = EngineState::Idle;
+}
+
+bool waitUntilReady(int timeoutMs)
+{
+    Service& s = service();
+    std::unique_lock lock(s.mutex);
+    startLocked(s);
+    s.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return s.state != EngineState::Loading; });
+    return s.state == EngineState::Ready;
+}
+
+void closeAll()
+{
+    Service& s = service();
+    std::lock_guard lock(s.mutex);
+    while (!s.songs.empty())
+        closeLocked(s, *s.songs.back());
+}
+
+} // namespace testing
 
 } // namespace platform::mci

@@ -321,6 +321,19 @@ bool Pulse::startRecording()
                            env);
 }
 
+bool Pulse::waitUntilRecording(int ms)
+{
+    for (int waited = 0; waited < ms; waited += 10) {
+        std::error_code ec;
+        if (fs::file_size(recording_, ec) > 0 && !ec)
+            return true;
+        if (!recorder_.running())
+            return false;
+        sleepMs(10);
+    }
+    return false;
+}
+
 std::vector<double> Pulse::stopRecording(int sliceMs)
 {
     recorder_.kill(SIGINT);

@@ -81,6 +81,8 @@ public:
 
     // Records the null sink's monitor into a file until stopRecording().
     bool startRecording();
+    // Waits up to ms until the recorder delivers sound data (it takes a while to start).
+    bool waitUntilRecording(int ms = 10000);
     // Stops and returns the RMS amplitude (0..1) per slice of sliceMs milliseconds.
     std::vector<double> stopRecording(int sliceMs = 50);
 

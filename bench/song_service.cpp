@@ -1,0 +1,287 @@
+// Measures the song service: how long "open"+"play" and "close" hold up the caller
+// (the first open of the process included), the processor time the synthesizer takes
+// while a song plays, the memory it adds, and what each synthesizer setting costs.
+//
+//   build/bench/song_service [song.mid ...]
+//
+// Without songs it plays a busy song of its own. Sound goes to a private sound server
+// with a null sink that the tool starts itself, so the figures need no speakers.
+
+#include "platform/mci.h"
+#include "tests/testsong.h"
+
+#include <fluidsynth.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace mci = platform::mci;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+long residentKb()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+double processCpuSeconds()
+{
+    rusage u {};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec)
+        + static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+struct Figures {
+    std::vector<double> samples;
+    void add(double v) { samples.push_back(v); }
+    double median()
+    {
+        std::sort(samples.begin(), samples.end());
+        return samples.empty() ? 0 : samples[samples.size() / 2];
+    }
+    double worst() { return samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end()); }
+};
+
+// A private PulseAudio server with a null sink, as the end-to-end tests use.
+struct SoundServer {
+    std::string dir;
+    pid_t pid = -1;
+
+    bool start()
+    {
+        char tmpl[] = "/tmp/zv-bench-pulse-XXXXXX";
+        if (!mkdtemp(tmpl))
+            return false;
+        dir = tmpl;
+        std::ofstream(dir + "/default.pa") << "load-module module-null-sink sink_name=null rate=44100\n"
+                                              "set-default-sink null\n"
+                                              "load-module module-native-protocol-unix socket="
+                                           << dir << "/native auth-anonymous=1\n";
+        pid = fork();
+        if (pid == 0) {
+            setenv("HOME", dir.c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            const std::string config = dir + "/default.pa";
+            execlp("pulseaudio", "pulseaudio", "-n", "-F", config.c_str(), "--daemonize=no", "--exit-idle-time=-1",
+                   "--use-pid-file=no", "--disable-shm=yes", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const std::string socket = dir + "/native";
+        for (int i = 0; i < 200 && access(socket.c_str(), F_OK) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+        return access(socket.c_str(), F_OK) == 0;
+    }
+    ~SoundServer()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (!dir.empty())
+            std::system(("rm -rf '" + dir + "'").c_str());
+    }
+};
+
+unsigned send(const std::string& command)
+{
+    return mci::mciSendString(command.c_str(), nullptr, 0, nullptr);
+}
+
+// ---- one synthesizer setting at a time, rendered offline -----------------------
+
+struct Setting {
+    const char* name;
+    double rate = 44100;
+    int polyphony = 256;
+    bool reverb = true, chorus = true;
+    int interpolation = FLUID_INTERP_4THORDER;
+};
+
+// Processor time per second of sound (percent of one core) for the songs, rendered as
+// fast as possible in blocks the size the sound server asks for; the best of five
+// passes, since other work on the machine only ever adds time.
+double renderCost(const Setting& s, const std::string& soundfont, const std::vector<std::string>& songs, int* peakVoices)
+{
+    fluid_settings_t* settings = new_fluid_settings();
+    fluid_settings_setint(settings, "synth.lock-memory", 0);
+    fluid_settings_setnum(settings, "synth.sample-rate", s.rate);
+    fluid_settings_setint(settings, "synth.polyphony", s.polyphony);
+    fluid_settings_setint(settings, "synth.reverb.active", s.reverb);
+    fluid_settings_setint(settings, "synth.chorus.active", s.chorus);
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    fluid_synth_sfload(synth, soundfont.c_str(), 1);
+    fluid_synth_set_interp_method(synth, -1, s.interpolation);
+    const int block = 2048;
+    std::vector<float> left(block), right(block);
+    float* out[2] = {left.data(), right.data()};
+    float* fx[4] = {left.data(), right.data(), left.data(), right.data()};
+    double cpu = 0, seconds = 0;
+    *peakVoices = 0;
+    double best = 1e9;
+    for (int pass = 0; pass < 5; ++pass) {
+    cpu = 0;
+    seconds = 0;
+    for (const auto& song : songs) {
+        fluid_player_t* player = new_fluid_player(synth);
+        fluid_player_add(player, song.c_str());
+        fluid_player_play(player);
+        const double start = threadCpuSeconds();
+        long frames = 0;
+        while (fluid_player_get_status(player) == FLUID_PLAYER_PLAYING && frames < static_cast<long>(s.rate * 120)) {
+            std::fill(left.begin(), left.end(), 0.f);
+            std::fill(right.begin(), right.end(), 0.f);
+            fluid_synth_process(synth, block, 4, fx, 2, out);
+            frames += block;
+            *peakVoices = std::max(*peakVoices, fluid_synth_get_active_voice_count(synth));
+        }
+        cpu += threadCpuSeconds() - start;
+        seconds += static_cast<double>(frames) / s.rate;
+        delete_fluid_player(player);
+        fluid_synth_system_reset(synth);
+    }
+    if (seconds > 0)
+        best = std::min(best, 100.0 * cpu / seconds);
+    }
+    delete_fluid_synth(synth);
+    delete_fluid_settings(settings);
+    return best;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
+        fluid_set_log_function(level, nullptr, nullptr);
+    char folder[] = "/tmp/zv-bench-songs-XXXXXX";
+    if (!mkdtemp(folder))
+        return 1;
+    std::vector<std::string> songs;
+    for (int i = 1; i < argc; ++i)
+        songs.push_back(argv[i]);
+    if (songs.empty()) {
+        songs.push_back(std::string(folder) + "/dense.mid");
+        testsong::write(songs.back(), testsong::dense(30));
+    }
+    SoundServer server;
+    if (!server.start()) {
+        std::fprintf(stderr, "cannot start a private sound server (pulseaudio)\n");
+        return 1;
+    }
+    char soundfont[4096] = {};
+    if (!realpath("/usr/share/sounds/sf2/default-GM.sf2", soundfont))
+        std::snprintf(soundfont, sizeof soundfont, "(missing)");
+    std::printf("soundfont: %s\nsongs: %zu, first %s\n\n", soundfont, songs.size(), songs[0].c_str());
+
+    // The first open of the process: the synthesizer starts loading behind it.
+    const long rssBefore = residentKb();
+    auto t = Clock::now();
+    send("open " + songs[0] + " type sequencer alias song");
+    send("play song");
+    const double firstOpen = msSince(t);
+    t = Clock::now();
+    const bool ready = mci::testing::waitUntilReady(60000);
+    const double readyMs = msSince(t);
+    std::printf("first open+play: %.3f ms (synthesizer %s %.0f ms later)\n", firstOpen, ready ? "ready" : "FAILED",
+                readyMs);
+    if (!ready)
+        return 1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const long rssReady = residentKb();
+    std::printf("added resident memory, synthesizer with soundfont and one song: %.1f MB\n\n",
+                static_cast<double>(rssReady - rssBefore) / 1024.0);
+
+    // Song changes while sound plays, as the show makes them.
+    Figures openPlay, close;
+    openPlay.add(firstOpen);
+    for (int i = 0; i < 200; ++i) {
+        t = Clock::now();
+        send("close song");
+        close.add(msSince(t));
+        t = Clock::now();
+        send("open " + songs[static_cast<std::size_t>(i) % songs.size()] + " type sequencer alias song");
+        send("play song");
+        openPlay.add(msSince(t));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 + i % 17));
+    }
+    std::printf("open+play: median %.3f ms, worst %.3f ms (%zu, first open included)\n", openPlay.median(),
+                openPlay.worst(), openPlay.samples.size());
+    std::printf("close:     median %.3f ms, worst %.3f ms (%zu)\n\n", close.median(), close.worst(),
+                close.samples.size());
+
+    // Processor time of the whole process while each song plays, and while none does.
+    double cpu = 0, seconds = 0;
+    for (const auto& song : songs) {
+        send("close song");
+        send("open " + song + " type sequencer alias song");
+        send("play song");
+        const double c0 = processCpuSeconds();
+        t = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(songs.size() > 1 ? 4 : 10));
+        cpu += processCpuSeconds() - c0;
+        seconds += msSince(t) / 1000;
+    }
+    send("close song");
+    std::printf("CPU while a song plays: %.2f %% of one core\n", 100 * cpu / seconds);
+    double c0 = processCpuSeconds();
+    t = Clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    std::printf("CPU with no song open:  %.2f %% of one core\n\n", 100 * (processCpuSeconds() - c0) / (msSince(t) / 1000));
+    mci::testing::restart();
+
+    // What each setting costs, rendered offline (synthesis only, no output).
+    std::printf("synthesis cost per setting (%% of one core, offline):\n");
+    const Setting settings[] = {
+        {"FluidSynth defaults: reverb, chorus, 256 voices, 44.1 kHz, 4th-order", 44100, 256, true, true, FLUID_INTERP_4THORDER},
+        {"  chorus off", 44100, 256, true, false, FLUID_INTERP_4THORDER},
+        {"  reverb off", 44100, 256, false, true, FLUID_INTERP_4THORDER},
+        {"  reverb and chorus off", 44100, 256, false, false, FLUID_INTERP_4THORDER},
+        {"  linear interpolation", 44100, 256, true, true, FLUID_INTERP_LINEAR},
+        {"  7th-order interpolation", 44100, 256, true, true, FLUID_INTERP_7THORDER},
+        {"  64 voices", 44100, 64, true, true, FLUID_INTERP_4THORDER},
+        {"  22.05 kHz", 22050, 256, true, true, FLUID_INTERP_4THORDER},
+        {"the service's choice: reverb, no chorus, 256 voices, 44.1 kHz, 4th-order", 44100, 256, true, false, FLUID_INTERP_4THORDER},
+    };
+    for (const Setting& s : settings) {
+        int voices = 0;
+        const double cost = renderCost(s, soundfont, songs, &voices);
+        std::printf("  %-72s %5.2f %%  (peak %d voices)\n", s.name, cost, voices);
+    }
+    std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+    return 0;
+}
