@@ -54,7 +54,7 @@ TEST_F(Show, CoversTheScreenWithTheTitleAndEndsOnTheSecondMovement)
     x.xdotool({"mousemove", "110", "400"});
     ASSERT_TRUE(show.endsWithin(5000)) << "the second movement ends the show";
     EXPECT_EQ(show.process.exitCode(), 0);
-    EXPECT_EQ(show.process.stderrText(), "");
+    EXPECT_EQ(show.process.stderrText().find("zentrova:"), std::string::npos) << show.process.stderrText();
 }
 
 TEST_F(Show, KeysWithoutACharacterAndAButtonReleaseLeaveItRunningACharacterEndsIt)

@@ -34,15 +34,16 @@ std::vector<double> recordShow(const e2e::Xvfb& x, e2e::Pulse& pulse, const std:
 {
     ShowSession show(x, code, pulse.server());
     EXPECT_TRUE(pulse.startRecording());
-    e2e::sleepMs(500);
-    const auto recording = Clock::now() - std::chrono::milliseconds(500);
+    EXPECT_TRUE(pulse.waitUntilRecording());
+    const auto recording = Clock::now();
     EXPECT_TRUE(show.start());
     EXPECT_FALSE(show.waitForWindow().empty()) << show.process.stderrText();
     const auto mapped = Clock::now();
     e2e::sleepMs(seconds * 1000);
     EXPECT_TRUE(show.process.running()) << show.process.stderrText();
     std::vector<double> slices = pulse.stopRecording(50);
-    const auto skip = static_cast<std::size_t>(std::chrono::duration_cast<std::chrono::milliseconds>(mapped - recording).count() / 50);
+    const auto skip = static_cast<std::size_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(mapped - recording).count() / 50);
     slices.erase(slices.begin(), slices.begin() + static_cast<std::ptrdiff_t>(std::min(skip, slices.size())));
     return slices;
 }
@@ -63,7 +64,7 @@ TEST_F(Cycle, WithMusicTheTitleIsSilentAndTheIntroAudible)
     e2e::Pulse pulse;
     ASSERT_TRUE(pulse.ok());
     const std::vector<double> slices = recordShow(x, pulse, "1", 9);
-    ASSERT_GE(slices.size(), 170u);
+    ASSERT_GE(slices.size(), 170u) << "a recording as long as the run";
     EXPECT_LT(loudest(slices, 0.3, 4.6), kSilence) << "the title phase is silent";
     EXPECT_GT(loudest(slices, 5.5, 8.5), kSound) << "ZV1.mid plays from the intro on";
 }
@@ -75,7 +76,7 @@ TEST_F(Cycle, WithMusicOffNothingIsHeard)
     e2e::Pulse pulse;
     ASSERT_TRUE(pulse.ok());
     const std::vector<double> slices = recordShow(x, pulse, "3", 14);
-    ASSERT_GE(slices.size(), 270u);
+    ASSERT_GE(slices.size(), 270u) << "a recording as long as the run";
     EXPECT_LT(loudest(slices, 0, 14), kSilence);
 }
 

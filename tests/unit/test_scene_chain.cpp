@@ -1,4 +1,5 @@
 // The scene chain and the nine flights on the manual clock.
+#include "platform/mci.h"
 #include "show/InputWatch.h"
 #include "tests/support/cycle_probe.h"
 #include "tests/support/show_fixture.h"
@@ -249,6 +250,9 @@ TEST_F(Chain, TheIntroIsPlacedAfreshAtEveryTitleEnd)
 TEST_F(Chain, AThousandCyclesRepeatTheSecondExactlyWithoutGrowing)
 {
     writeCode("2");
+    // The synthesizer loads in the background: let it finish before the heap is measured.
+    platform::mci::testing::restart({}, "none");
+    platform::mci::testing::waitUntilReady(30000);
     std::size_t sent = 0;
     SetSendMciObserverForTest([&](const std::string&) { ++sent; });
     frmSaver& f = load();
