@@ -27,7 +27,8 @@ void Main()
         process::endNow();
     switch (ChooseMode(process::argumentText())) {
     case StartMode::Saver:
-        platform::mci::prepare(); // the soundfont loads while the window comes up
+        // No early synthesizer for the show: its title phase is silent, and with music
+        // off it never needs one. The first song starts it.
         platform::gui::application();
         ShowSaverModally();
         break;

@@ -35,8 +35,22 @@ cpu_ns() { # all threads of a process
   done
   echo "$sum"
 }
+main_ns() { local t; read -r t _ < /proc/"$1"/task/"$1"/schedstat; echo "$t"; } # the UI thread alone
 hwm_kb() { awk '/^VmHWM/ {print $2}' /proc/"$1"/status; }
 now_ns() { date +%s%N; }
+
+# A private PulseAudio server with a null sink, so that songs really play; sets PULSE.
+start_pulse() {
+  local pa="$work/pulse"
+  mkdir -p "$pa/home" "$pa/run"
+  printf 'load-module module-null-sink sink_name=null\nset-default-sink null\nload-module module-native-protocol-unix socket=%s auth-anonymous=1\n' \
+    "$pa/native" > "$pa/default.pa"
+  HOME="$pa/home" XDG_RUNTIME_DIR="$pa/run" pulseaudio -n -F "$pa/default.pa" --daemonize=no \
+    --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes >/dev/null 2>&1 &
+  pids+=("$!")
+  for _ in $(seq 100); do [ -S "$pa/native" ] && break; sleep 0.05; done
+  PULSE="unix:$pa/native"
+}
 
 # start_x NAME: a private 1920 x 1080 screen; sets X_PID and X_DISPLAY
 start_x() {
@@ -63,9 +77,10 @@ launch() {
   local name=$1 code=$2; shift 2
   start_x "$name"
   local h; h=$(home_for "$name" "$code")
-  (cd "$h" && env -i PATH=/usr/bin:/bin HOME="$h" XDG_CONFIG_HOME="$h/.config" XDG_RUNTIME_DIR="$h/run" \
-      LANG=C.UTF-8 DISPLAY="$X_DISPLAY" QT_QPA_PLATFORM=xcb PULSE_SERVER="unix:$h/no-sound" \
-      "$watch" "$@" > "$work/$name.watch")
+  # From the songs' folder, so that they are found by their bare names.
+  (cd "$build/bin" && env -i PATH=/usr/bin:/bin HOME="$h" XDG_CONFIG_HOME="$h/.config" XDG_RUNTIME_DIR="$h/run" \
+      LANG=C.UTF-8 DISPLAY="$X_DISPLAY" QT_QPA_PLATFORM=xcb PULSE_SERVER="$PULSE" \
+      "$watch" "$@" > "$work/$name.watch" 2>/dev/null)
   P_PID=$(awk '/^pid/ {print $2}' "$work/$name.watch")
   P_MAPPED_MS=$(awk '/^mapped_ms/ {print $2}' "$work/$name.watch")
   pids+=("$P_PID")
@@ -75,10 +90,17 @@ median() { sort -g | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else prin
 
 startup() {
   local runs=${1:-5}
-  printf '%-6s %4s %10s %12s %10s\n' subject run map_ms cpu_percent peak_MB
+  # bare-fs: the bare window with the synthesizer's libraries loaded as the program loads them
+  local fluidsynth
+  fluidsynth=$(ldd "$zentrova" | awk '/libfluidsynth/ {print $3}')
+  printf '%-7s %4s %10s %12s %10s\n' subject run map_ms cpu_percent peak_MB
   for i in $(seq "$runs"); do
-    for subject in show bare; do
-      if [ "$subject" = show ]; then launch "$subject-$i" 3 "$zentrova" /s; else launch "$subject-$i" 3 "$bare"; fi
+    for subject in show bare bare-fs; do
+      case $subject in
+        show) launch "$subject-$i" 3 "$zentrova" /s ;;
+        bare) launch "$subject-$i" 3 "$bare" ;;
+        bare-fs) launch "$subject-$i" 3 env LD_PRELOAD="$fluidsynth" "$bare" ;;
+      esac
       local pp=$P_PID xp=$X_PID ms=$P_MAPPED_MS
       sleep 1
       local a0 x0 t0 a1 x1 t1
@@ -88,13 +110,13 @@ startup() {
       local cpu mb
       cpu=$(awk -v d=$(( (a1 - a0) + (x1 - x0) )) -v t=$((t1 - t0)) 'BEGIN {printf "%.4f", 100 * d / t}')
       mb=$(awk -v k="$(hwm_kb "$pp")" 'BEGIN {printf "%.1f", k / 1024}')
-      printf '%-6s %4s %10s %12s %10s\n' "$subject" "$i" "$ms" "$cpu" "$mb" | tee -a "$work/startup.txt"
+      printf '%-7s %4s %10s %12s %10s\n' "$subject" "$i" "$ms" "$cpu" "$mb" | tee -a "$work/startup.txt"
       kill "$pp" "$xp" 2>/dev/null || true
       wait "$xp" 2>/dev/null || true
     done
   done
-  for subject in show bare; do
-    printf '%-6s median: map %s ms, cpu %s %%, peak %s MB\n' "$subject" \
+  for subject in show bare bare-fs; do
+    printf '%-7s median: map %s ms, cpu %s %%, peak %s MB\n' "$subject" \
       "$(awk -v s=$subject '$1==s {print $3}' "$work/startup.txt" | median)" \
       "$(awk -v s=$subject '$1==s {print $4}' "$work/startup.txt" | median)" \
       "$(awk -v s=$subject '$1==s {print $5}' "$work/startup.txt" | median)"
@@ -112,12 +134,14 @@ cycle() {
   launch rects 4 "$bare" --move;  local rp=$P_PID rx=$X_PID
   launch full 4 "$bare" --full;   local fp=$P_PID fx=$X_PID
   local s0 sx0 r0 rx0 f0 fx0 t0
+  local m0; m0=$(main_ns $sp)
   s0=$(cpu_ns $sp); sx0=$(cpu_ns $sx); r0=$(cpu_ns $rp); rx0=$(cpu_ns $rx); f0=$(cpu_ns $fp); fx0=$(cpu_ns $fx)
   t0=$(now_ns)
   sleep "$seconds"
   local t1; t1=$(now_ns)
   local pct='BEGIN {printf "%.2f", 100 * d / t}'
   echo "show (code 4)             cpu $(awk -v d=$(( $(cpu_ns $sp) - s0 + $(cpu_ns $sx) - sx0 )) -v t=$((t1 - t0)) "$pct") %"
+  echo "  of which its UI thread        $(awk -v d=$(( $(main_ns $sp) - m0 )) -v t=$((t1 - t0)) "$pct") %, X server $(awk -v d=$(( $(cpu_ns $sx) - sx0 )) -v t=$((t1 - t0)) "$pct") %"
   echo "bare, rectangles repainted cpu $(awk -v d=$(( $(cpu_ns $rp) - r0 + $(cpu_ns $rx) - rx0 )) -v t=$((t1 - t0)) "$pct") %"
   echo "bare, whole window        cpu $(awk -v d=$(( $(cpu_ns $fp) - f0 + $(cpu_ns $fx) - fx0 )) -v t=$((t1 - t0)) "$pct") %"
 }
@@ -125,20 +149,12 @@ cycle() {
 ticks() {
   start_x ticks
   local h; h=$(home_for ticks 2)
-  local pa="$work/pulse"
-  mkdir -p "$pa/home" "$pa/run"
-  printf 'load-module module-null-sink sink_name=null\nset-default-sink null\nload-module module-native-protocol-unix socket=%s auth-anonymous=1\n' \
-    "$pa/native" > "$pa/default.pa"
-  HOME="$pa/home" XDG_RUNTIME_DIR="$pa/run" pulseaudio -n -F "$pa/default.pa" --daemonize=no \
-    --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes >/dev/null 2>&1 &
-  pids+=("$!")
-  for _ in $(seq 100); do [ -S "$pa/native" ] && break; sleep 0.05; done
-  # Songs are found beside the program, so run from there.
   (cd "$build/bin" && env -i PATH=/usr/bin:/bin HOME="$h" XDG_CONFIG_HOME="$h/.config" XDG_RUNTIME_DIR="$h/run" \
-      LANG=C.UTF-8 DISPLAY="$X_DISPLAY" QT_QPA_PLATFORM=xcb PULSE_SERVER="unix:$pa/native" \
-      "$build/bench/tick-regularity")
+      LANG=C.UTF-8 DISPLAY="$X_DISPLAY" QT_QPA_PLATFORM=xcb PULSE_SERVER="$PULSE" \
+      "$build/bench/tick-regularity" 2>/dev/null)
 }
 
+start_pulse
 case "${1:-}" in
   startup) startup "${2:-5}" ;;
   cycle) cycle ;;
