@@ -85,18 +85,18 @@ TEST(Sound, PlaysAudiblyAndStopsAtOnceOnClose)
     EXPECT_GT(rms.end() - last, 30) << "the recording ended before the silence";
 }
 
-// Run as a child process by the test below: plays, then ends the process at once.
-TEST(Sound, ChildThatEndsWhilePlaying)
-{
+// When started as the child of the test below, this binary plays a song and ends
+// the process at once, before any test runs.
+const bool g_childRan = [] {
     const char* song = std::getenv("ZV_SOUND_CHILD_SONG");
     if (!song)
-        GTEST_SKIP() << "only run as the child of EndingTheProcessSilencesTheSong";
+        return false;
     send(std::string("open ") + song + " type sequencer alias song");
     send("play song");
     mci::testing::waitUntilReady(30000);
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     platform::process::endNow(0);
-}
+}();
 
 TEST(Sound, EndingTheProcessSilencesTheSong)
 {
@@ -110,7 +110,7 @@ TEST(Sound, EndingTheProcessSilencesTheSong)
     ASSERT_TRUE(pulse.startRecording());
     ASSERT_TRUE(pulse.waitUntilRecording());
     e2e::Process child;
-    ASSERT_TRUE(child.start({"/proc/self/exe", "--gtest_filter=Sound.ChildThatEndsWhilePlaying"}, env, {}, dir.path()));
+    ASSERT_TRUE(child.start({"/proc/self/exe"}, env, {}, dir.path()));
     ASSERT_TRUE(child.waitExit(30000)) << "the process did not end";
     EXPECT_EQ(child.exitCode(), 0) << child.stderrText();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
