@@ -19,6 +19,15 @@ void DialogForm::placeAt(int leftTwips, int topTwips)
     move(pixels(leftTwips), pixels(topTwips));
 }
 
+bool DialogForm::event(QEvent* event)
+{
+    // A closed show window leaves the keyboard with no one (it had grabbed it); without
+    // this the dialog's access keys would do nothing until it is clicked.
+    if (event->type() == QEvent::WindowUnblocked && isVisible())
+        activateWindow();
+    return QDialog::event(event);
+}
+
 void DialogForm::showEvent(QShowEvent* event)
 {
     // Buttons made after construction (or by a form file) default to auto-default in a dialog.

@@ -20,6 +20,7 @@ constexpr int pixels(int twips)
 
 // A fixed-size dialog window. Esc does nothing, and Enter acts only while a push
 // button has the focus, as a click on that button; neither closes the window by itself.
+// When a modal window shown over it closes, it takes the keyboard back.
 // Push buttons inside are never default or auto-default: QDialog would otherwise make
 // the first one the default and let Enter click it from anywhere.
 class DialogForm : public QDialog {
@@ -35,6 +36,7 @@ public:
     void placeAt(int leftTwips, int topTwips);
 
 protected:
+    bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };

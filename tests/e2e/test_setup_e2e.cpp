@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -128,6 +129,34 @@ TEST_F(SetupE2e, OkStoresTheChoiceAsItStands)
         expectEnded();
         EXPECT_EQ(stored(), std::string(r.expected));
     }
+}
+
+// Needs the real show: the placeholder opens no window.
+TEST_F(SetupE2e, TestRunShowsTheShowAndGivesTheKeyboardBackToTheDialog)
+{
+    start();
+    const std::string id = window("Zentrova Screen Saver Setup");
+    ASSERT_FALSE(id.empty()) << app_.stderrText();
+    auto windows = [&] {
+        std::string out = x({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(app_.pid())});
+        return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+    };
+    keys(id, {"alt+t"});
+    bool shown = false;
+    for (int i = 0; i < 200 && !(shown = windows() >= 2); ++i)
+        e2e::sleepMs(25);
+    ASSERT_TRUE(shown) << "the show's window";
+    ASSERT_TRUE(x_.xdotool({"key", "q"})); // a character key ends the show
+    for (int i = 0; i < 200 && windows() > 1; ++i)
+        e2e::sleepMs(25);
+    EXPECT_EQ(windows(), 1) << "the dialog is back";
+    EXPECT_EQ(stored(), std::string(" 1 \r\n")) << "Test stored the choice";
+    // Straight back to the dialog's keys, without clicking it first.
+    ASSERT_TRUE(x_.xdotool({"key", "alt+b"}));
+    e2e::sleepMs(300);
+    ASSERT_TRUE(x_.xdotool({"key", "alt+o"}));
+    expectEnded();
+    EXPECT_EQ(stored(), std::string(" 2 \r\n"));
 }
 
 // xprop's value of one property of a window.

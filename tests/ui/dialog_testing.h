@@ -72,7 +72,8 @@ inline QWidget* newWindow(const std::set<QWidget*>& known)
 }
 
 // Once a window other than those in known shows, runs act on it (inside the modal
-// loop that shows it). Gives up after 10 s, closing what showed so nothing hangs.
+// loop that shows it). A window that is still open 10 s later is closed, so that a
+// failing test ends instead of hanging.
 class WhenWindowShows {
 public:
     WhenWindowShows(std::set<QWidget*> known, std::function<void(QWidget*)> act)
@@ -91,7 +92,7 @@ private:
         QWidget* w = newWindow(known_);
         if (w && !seen_) {
             seen_ = true;
-            timer_.stop();
+            clock_.restart();
             act_(w);
             return;
         }
@@ -108,6 +109,12 @@ private:
     QElapsedTimer clock_;
     bool seen_ = false;
 };
+
+// Whether done() holds within 5 s, events running meanwhile (animated clicks take 100 ms).
+inline bool eventually(const std::function<bool()>& done)
+{
+    return QTest::qWaitFor(done, 5000);
+}
 
 // Keys through the window system, as a user's would arrive (shortcuts included).
 inline void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)

@@ -206,7 +206,7 @@ TEST_F(Setup, SetupMusicBoxStartsAndStopsTheSongAfterEachToggle)
         SCOPED_TRACE(s.how);
         SongFile = "ZV3.mid"; // as a test run's show may leave it
         s.toggle();
-        QTRY_COMPARE(SongFile, std::string("ZV5.mid"));
+        EXPECT_TRUE(eventually([] { return SongFile == "ZV5.mid"; }));
         EXPECT_EQ(box->isChecked(), s.checkedAfter);
     }
     EXPECT_FALSE(stored()) << "the song box is stored nowhere";
@@ -218,19 +218,19 @@ TEST_F(Setup, AccessKeysActAsClicks)
     ASSERT_TRUE(showActive(form));
     const Ui::frmSetup& ui = form.controls();
     press(&form, Qt::Key_U, Qt::AltModifier);
-    QTRY_VERIFY(ui.kOption->isChecked());
+    ASSERT_TRUE(eventually([&] { return ui.kOption->isChecked(); }));
     EXPECT_FALSE(ui.lOption->isChecked()) << "one group";
     press(&form, Qt::Key_M, Qt::AltModifier);
-    QTRY_VERIFY(ui.lOption->isChecked());
+    ASSERT_TRUE(eventually([&] { return ui.lOption->isChecked(); }));
     EXPECT_FALSE(ui.kOption->isChecked());
     press(&form, Qt::Key_B, Qt::AltModifier);
-    QTRY_VERIFY(ui.BGCheck->isChecked());
+    ASSERT_TRUE(eventually([&] { return ui.BGCheck->isChecked(); }));
     press(&form, Qt::Key_B, Qt::AltModifier);
-    QTRY_VERIFY(!ui.BGCheck->isChecked());
+    ASSERT_TRUE(eventually([&] { return !ui.BGCheck->isChecked(); }));
 
     WhenWindowShows version({&form}, [](QWidget* w) { w->close(); });
     press(&form, Qt::Key_V, Qt::AltModifier);
-    QTRY_VERIFY(version.seen());
+    ASSERT_TRUE(eventually([&] { return version.seen(); }));
     EXPECT_TRUE(form.isVisible());
     EXPECT_FALSE(stored());
 }
@@ -328,7 +328,7 @@ TEST_F(Setup, ClosingByTheFrameStoresNothingAndLeavesTheSong)
 }
 
 // Needs the real show: the placeholder returns before any window shows.
-TEST_F(Setup, TestStoresTheChoiceRunsTheShowAndComesBackSilent)
+TEST_F(Setup, TestStoresTheChoiceRunsTheShowAndComesBackSilentEachTime)
 {
     put(" 1 \r\n");
     frmSetup form;
@@ -336,19 +336,46 @@ TEST_F(Setup, TestStoresTheChoiceRunsTheShowAndComesBackSilent)
     const Ui::frmSetup& ui = form.controls();
     ui.kOption->click();
     ui.BGCheck->click();
-    std::optional<std::string> storedDuringShow;
-    WhenWindowShows show({&form}, [&](QWidget* w) {
-        storedDuringShow = stored();
-        QTest::keyClick(w->windowHandle(), Qt::Key_Q); // a character key ends the show
-    });
-    SongFile.clear();
-    ui.btnTest->click();
-    EXPECT_TRUE(show.seen()) << "the show ran";
-    EXPECT_EQ(storedDuringShow, " 4 \r\n") << "stored before the show started";
-    EXPECT_EQ(stored(), " 4 \r\n");
-    EXPECT_TRUE(form.isVisible()) << "the dialog is back";
-    EXPECT_TRUE(ui.SMCheck->isChecked());
-    EXPECT_NE(SongFile, "ZV5.mid") << "the setup song is not started again";
+    struct Run {
+        const char* how;
+        std::function<void()> start;
+        std::function<void()> change; // before the next run
+        const char* expected;
+    };
+    const Run runs[] = {
+        {"click", [&] { ui.btnTest->click(); }, [&] { ui.lOption->click(); }, " 4 \r\n"},
+        {"access key", [&] { press(&form, Qt::Key_T, Qt::AltModifier); }, [&] { ui.BGCheck->click(); }, " 2 \r\n"},
+        {"Enter on the focused button",
+         [&] {
+             ui.btnTest->setFocus();
+             press(&form, Qt::Key_Return);
+         },
+         [] {}, " 1 \r\n"},
+    };
+    int run = 0;
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.how);
+        ++run;
+        std::optional<std::string> storedDuringShow;
+        WhenWindowShows show({&form}, [&](QWidget* w) {
+            storedDuringShow = stored();
+            // A first movement is only noted; a character key then ends the show,
+            // also when an earlier show of this process was ended by a key.
+            // (A move to where the pointer already is would be no movement.)
+            QTest::mouseMove(w->windowHandle(), QPoint(40 * run, 30));
+            QTest::keyClick(w->windowHandle(), Qt::Key_Q);
+        });
+        SongFile.clear();
+        r.start();
+        ASSERT_TRUE(eventually([&] { return show.seen() && !newWindow({&form}); })) << "the show ran and ended";
+        EXPECT_EQ(storedDuringShow, r.expected) << "stored before the show started";
+        EXPECT_EQ(stored(), r.expected);
+        EXPECT_TRUE(form.isVisible()) << "the dialog is back";
+        EXPECT_TRUE(eventually([&] { return form.isActiveWindow(); })) << "with the keyboard";
+        EXPECT_TRUE(ui.SMCheck->isChecked());
+        EXPECT_NE(SongFile, "ZV5.mid") << "the setup song is not started again";
+        r.change();
+    }
 }
 
 } // namespace
