@@ -1,8 +1,9 @@
 #include "dialogs/Dialogs.h"
 
-#include <cstdio>
+#include "dialogs/frmSetup.h"
 
 void ShowSetupModally()
 {
-    std::fprintf(stderr, "zentrova: the setup dialog is not built yet\n");
+    frmSetup form;
+    form.exec();
 }

@@ -1,0 +1,133 @@
+#pragma once
+// Shared pieces of the dialog tests: a private settings folder, the application,
+// and acting on a modal window while the code under test waits in it.
+
+#include "app/Settings.h"
+#include "app/Songs.h"
+#include "platform/gui.h"
+#include "tests/e2e/harness.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+
+namespace dialogtest {
+
+namespace fs = std::filesystem;
+
+// A fresh settings folder, a fresh read value and the application object.
+class DialogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!std::getenv("QT_QPA_PLATFORM"))
+            ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        ::setenv("XDG_CONFIG_HOME", (fs::path(dir_.path()) / "config").c_str(), 1);
+        ResetIniReadValueForTest();
+        SongFile.clear();
+        platform::gui::application();
+    }
+    void TearDown() override
+    {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            w->close();
+    }
+
+    fs::path file() const { return fs::path(dir_.path()) / "config" / "zentrova" / "Zentrova.ini"; }
+    void put(const std::string& bytes) const
+    {
+        fs::create_directories(file().parent_path());
+        std::ofstream(file(), std::ios::binary | std::ios::trunc) << bytes;
+    }
+    // Nothing when there is no settings file.
+    std::optional<std::string> stored() const
+    {
+        if (!fs::exists(file()))
+            return std::nullopt;
+        return e2e::readFile(file());
+    }
+
+    e2e::TempDir dir_;
+};
+
+// A visible top-level window other than those in known, or null.
+inline QWidget* newWindow(const std::set<QWidget*>& known)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !known.count(w))
+            return w;
+    return nullptr;
+}
+
+// Once a window other than those in known shows, runs act on it (inside the modal
+// loop that shows it). A window that is still open 10 s later is closed, so that a
+// failing test ends instead of hanging.
+class WhenWindowShows {
+public:
+    WhenWindowShows(std::set<QWidget*> known, std::function<void(QWidget*)> act)
+        : known_(std::move(known)), act_(std::move(act))
+    {
+        clock_.start();
+        timer_.setInterval(5);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { poll(); });
+        timer_.start();
+    }
+    bool seen() const { return seen_; }
+
+private:
+    void poll()
+    {
+        QWidget* w = newWindow(known_);
+        if (w && !seen_) {
+            seen_ = true;
+            clock_.restart();
+            act_(w);
+            return;
+        }
+        if (clock_.elapsed() > 10000) {
+            timer_.stop();
+            if (w)
+                w->close();
+        }
+    }
+
+    std::set<QWidget*> known_;
+    std::function<void(QWidget*)> act_;
+    QTimer timer_;
+    QElapsedTimer clock_;
+    bool seen_ = false;
+};
+
+// Whether done() holds within 5 s, events running meanwhile (animated clicks take 100 ms).
+inline bool eventually(const std::function<bool()>& done)
+{
+    return QTest::qWaitFor(done, 5000);
+}
+
+// Keys through the window system, as a user's would arrive (shortcuts included).
+inline void press(QWidget* window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(window->windowHandle(), key, modifiers);
+}
+
+// Shows a window and waits until it is the active one, so access keys reach it.
+inline bool showActive(QWidget& w)
+{
+    w.show();
+    w.activateWindow();
+    return QTest::qWaitForWindowActive(&w);
+}
+
+} // namespace dialogtest
