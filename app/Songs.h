@@ -1,7 +1,6 @@
 #pragma once
 // The song player: one song at a time under the alias "song".
 
-#include <functional>
 #include <string>
 
 // The bare file name of the song the next PlaySong opens.
@@ -16,5 +15,3 @@ void PlaySong();
 // Closes whatever song holds the alias; harmless when none does.
 void CloseSong();
 
-// For tests: sees every command SendMci hands on, before the media service does.
-void SetSendMciObserverForTest(std::function<void(const std::string&)> observer);

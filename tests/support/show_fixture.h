@@ -4,6 +4,7 @@
 
 #include "app/Settings.h"
 #include "app/Songs.h"
+#include "platform/mci.h"
 #include "platform/cursor.h"
 #include "platform/forms_clock.h"
 #include "platform/gui.h"
@@ -38,7 +39,7 @@ protected:
         ResetIniReadValueForTest();
         platform::forms::clock::useManual();
         setScreenPixels(640, 480);
-        SetSendMciObserverForTest([this](const std::string& c) { commands.push_back(c); });
+        platform::mci::testing::setObserver([this](std::string_view c, unsigned) { commands.emplace_back(c); });
         // A pointer shown as in a fresh process.
         while (platform::cursor::displayCount() < 0)
             platform::cursor::ShowCursor(true);
@@ -47,10 +48,11 @@ protected:
     }
     void TearDown() override
     {
+        // A test's own observer may capture its locals: drop it before the unload sends.
+        platform::mci::testing::setObserver(nullptr);
         if (saver && saver->isLoaded())
             saver->Unload();
         saver.reset();
-        SetSendMciObserverForTest(nullptr);
         platform::screen::setSizeForTest(0, 0);
     }
 

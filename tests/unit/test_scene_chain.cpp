@@ -121,7 +121,7 @@ TEST_F(Chain, SongPointsChangeTheSongAndHideTheirBackgroundsInTheirOwnOrder)
     frmSaver& f = load();
     // What each "close song" of a song point finds: is the background of its scene still shown?
     std::vector<std::pair<std::string, bool>> atClose;
-    SetSendMciObserverForTest([&](const std::string& c) {
+    platform::mci::testing::setObserver([&](std::string_view c, unsigned) {
         if (c != "close song")
             return;
         if (f.Timer6.Enabled())
@@ -254,7 +254,7 @@ TEST_F(Chain, AThousandCyclesRepeatTheSecondExactlyWithoutGrowing)
     platform::mci::testing::restart({}, "none");
     platform::mci::testing::waitUntilReady(30000);
     std::size_t sent = 0;
-    SetSendMciObserverForTest([&](const std::string&) { ++sent; });
+    platform::mci::testing::setObserver([&](std::string_view, unsigned) { ++sent; });
     frmSaver& f = load();
     CycleProbe probe(f);
     probe.cycles.reserve(1000);
