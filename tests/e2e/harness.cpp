@@ -1,6 +1,7 @@
 #include "tests/e2e/harness.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -259,6 +260,42 @@ bool Xvfb::xdotool(const std::vector<std::string>& args) const
     return run(argv, nullptr, &env) == 0;
 }
 
+std::string Xvfb::query(const std::vector<std::string>& argv) const
+{
+    std::map<std::string, std::string> env{{"PATH", "/usr/bin:/bin"}, {"DISPLAY", display_}};
+    std::string out;
+    run(argv, &out, &env);
+    return out;
+}
+
+std::string Xvfb::findWindow(const std::string& title) const
+{
+    const std::string out = query({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
+    return out.substr(0, out.find('\n'));
+}
+
+std::string Xvfb::waitForWindow(const std::string& title, int ms) const
+{
+    for (int waited = 0; waited < ms; waited += 25) {
+        if (std::string id = findWindow(title); !id.empty())
+            return id;
+        sleepMs(25);
+    }
+    return {};
+}
+
+bool Xvfb::pressKeys(const std::string& id, const std::vector<std::string>& names, int pauseMs) const
+{
+    if (!xdotool({"windowfocus", "--sync", id}))
+        return false;
+    for (const std::string& k : names) {
+        if (!xdotool({"key", k}))
+            return false;
+        sleepMs(pauseMs);
+    }
+    return true;
+}
+
 bool Xvfb::screenshot(const std::string& pngPath) const
 {
     std::map<std::string, std::string> env{{"PATH", "/usr/bin:/bin"}, {"DISPLAY", display_}};
@@ -341,6 +378,11 @@ std::vector<double> Pulse::stopRecording(int sliceMs)
         recorder_.kill(SIGKILL);
         recorder_.waitExit(3000);
     }
+    return levels(sliceMs);
+}
+
+std::vector<double> Pulse::levels(int sliceMs) const
+{
     const std::string raw = readFile(recording_);
     const std::size_t samplesPerSlice = static_cast<std::size_t>(44100 * sliceMs / 1000);
     const std::size_t count = raw.size() / 2;
@@ -356,6 +398,15 @@ std::vector<double> Pulse::stopRecording(int sliceMs)
         slices.push_back(std::sqrt(sum / static_cast<double>(samplesPerSlice)));
     }
     return slices;
+}
+
+double loudest(const std::vector<double>& slices, double fromSec, double toSec)
+{
+    double m = 0;
+    const auto to = static_cast<std::size_t>(std::max(0.0, toSec) * 20);
+    for (auto i = static_cast<std::size_t>(std::max(0.0, fromSec) * 20); i < slices.size() && i < to; ++i)
+        m = std::max(m, slices[i]);
+    return m;
 }
 
 } // namespace e2e

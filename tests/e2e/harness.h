@@ -63,6 +63,15 @@ public:
     bool screenshot(const std::string& pngPath) const;
     // Runs xdotool with these arguments against this display.
     bool xdotool(const std::vector<std::string>& args) const;
+    // Runs an X client (xdotool, xwininfo, xprop, ...) against this display; its stdout.
+    std::string query(const std::vector<std::string>& argv) const;
+    // The id of a visible window with exactly this title, or empty.
+    std::string findWindow(const std::string& title) const;
+    // The same, waiting up to ms for it.
+    std::string waitForWindow(const std::string& title, int ms = 10000) const;
+    // Focuses the window, then presses each key (xdotool's names) as the keyboard would,
+    // pausing after each so that animated clicks run. False when a key could not be sent.
+    bool pressKeys(const std::string& id, const std::vector<std::string>& names, int pauseMs = 300) const;
     void kill();
 
 private:
@@ -85,6 +94,8 @@ public:
     bool waitUntilRecording(int ms = 10000);
     // Stops and returns the RMS amplitude (0..1) per slice of sliceMs milliseconds.
     std::vector<double> stopRecording(int sliceMs = 50);
+    // The same for what has been recorded so far, recording on.
+    std::vector<double> levels(int sliceMs = 50) const;
 
 private:
     TempDir dir_;
@@ -93,6 +104,13 @@ private:
     std::string recording_;
     bool ok_ = false;
 };
+
+// Levels of a recording in 50 ms slices: nothing playing, and something heard.
+constexpr double kSilence = 0.002;
+constexpr double kSound = 0.01;
+
+// The loudest 50 ms slice from fromSec up to toSec; 0 for none.
+double loudest(const std::vector<double>& slices, double fromSec, double toSec);
 
 // The environment a test gives the program: a clean one with private HOME,
 // XDG folders and the given display and sound server.

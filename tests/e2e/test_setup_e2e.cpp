@@ -36,38 +36,12 @@ protected:
         ASSERT_TRUE(app_.start({ZENTROVA_EXE}, e2e::cleanEnvironment(home_.path(), x_.display()), home_.path(),
                                logs_.path()));
     }
-    std::string x(const std::vector<std::string>& argv) const
-    {
-        std::map<std::string, std::string> env{{"PATH", "/usr/bin:/bin"}, {"DISPLAY", x_.display()}};
-        std::string out;
-        e2e::run(argv, &out, &env);
-        return out;
-    }
-    // The id of the visible window with exactly this title, or empty.
-    std::string findWindow(const std::string& title) const
-    {
-        std::string out = x({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
-        return out.substr(0, out.find('\n'));
-    }
-    // The same, waiting up to 10 s for it.
-    std::string window(const std::string& title) const
-    {
-        for (int i = 0; i < 400; ++i) {
-            if (std::string id = findWindow(title); !id.empty())
-                return id;
-            e2e::sleepMs(25);
-        }
-        return {};
-    }
-    // Focuses the window, then presses each key (xdotool's names) as the keyboard would,
-    // letting animated clicks run.
+    std::string x(const std::vector<std::string>& argv) const { return x_.query(argv); }
+    std::string findWindow(const std::string& title) const { return x_.findWindow(title); }
+    std::string window(const std::string& title) const { return x_.waitForWindow(title); }
     void keys(const std::string& id, const std::vector<std::string>& names) const
     {
-        ASSERT_TRUE(x_.xdotool({"windowfocus", "--sync", id}));
-        for (const std::string& k : names) {
-            ASSERT_TRUE(x_.xdotool({"key", k}));
-            e2e::sleepMs(300);
-        }
+        ASSERT_TRUE(x_.pressKeys(id, names));
     }
     // The outcome of Ok: the process has ended at once with status 0.
     void expectEnded()

@@ -9,8 +9,9 @@ namespace {
 using e2e::ShowSession;
 using Clock = std::chrono::steady_clock;
 
-constexpr double kSilence = 0.002; // RMS of a slice with nothing playing
-constexpr double kSound = 0.01;
+using e2e::kSilence;
+using e2e::kSound;
+using e2e::loudest;
 
 // The media service answers an unknown command as such once it is built in; the stand-in
 // answers every command with "no output device".
@@ -48,15 +49,6 @@ std::vector<double> recordShow(const e2e::Xvfb& x, e2e::Pulse& pulse, const std:
     return slices;
 }
 
-double loudest(const std::vector<double>& slices, double fromSec, double toSec)
-{
-    double m = 0;
-    const auto to = static_cast<std::size_t>(toSec * 20);
-    for (std::size_t i = static_cast<std::size_t>(fromSec * 20); i < slices.size() && i < to; ++i)
-        m = std::max(m, slices[i]);
-    return m;
-}
-
 TEST_F(Cycle, WithMusicTheTitleIsSilentAndTheIntroAudible)
 {
     if (!mediaServiceBuiltIn())
@@ -89,21 +81,11 @@ TEST_F(Cycle, TheFirstCraftFliesItsPath)
     ASSERT_FALSE(show.waitForWindow().empty()) << show.process.stderrText();
     e2e::sleepMs(11500); // title and intro take 10 s; then about 100 ticks of the first flight
 
-    // BrelvinPic's places, tick by tick, as the flight works them out at 640 x 480.
-    const float w = 9600, h = 7200;
-    std::vector<QPoint> path;
-    for (float left = w, top = -780; left > -3000; left += -w / 350, top += h / 400)
-        path.emplace_back(static_cast<int>(std::floor(left / 15 + 0.5)), static_cast<int>(std::floor(top / 15 + 0.5)));
-    const QImage craft(QStringLiteral(":/pictures/BrelvinPic.bmp"));
     bool seen = false;
     for (int attempt = 0; attempt < 5 && !seen; ++attempt) {
         const QImage shot = show.screenshot();
         ASSERT_FALSE(shot.isNull());
-        for (const QPoint& p : path)
-            if (p.x() < 640 && e2e::showsAt(shot, craft, p.x(), p.y())) {
-                seen = true;
-                break;
-            }
+        seen = e2e::firstCraftOnItsPath(shot);
     }
     EXPECT_TRUE(seen) << "BrelvinPic on its way from the top right to the bottom left";
     EXPECT_TRUE(show.process.running());

@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "app/Songs.h"
 #include "platform/gui.h"
+#include "platform/mci.h"
 #include "tests/e2e/harness.h"
 
 #include <QApplication>
@@ -22,6 +23,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace dialogtest {
 
@@ -38,9 +41,12 @@ protected:
         ResetIniReadValueForTest();
         SongFile.clear();
         platform::gui::application();
+        platform::mci::testing::closeAll();
+        platform::mci::testing::setObserver([this](std::string_view c, unsigned) { commands.emplace_back(c); });
     }
     void TearDown() override
     {
+        platform::mci::testing::setObserver(nullptr);
         for (QWidget* w : QApplication::topLevelWidgets())
             w->close();
     }
@@ -60,6 +66,8 @@ protected:
     }
 
     e2e::TempDir dir_;
+    // Every media command sent, in order.
+    std::vector<std::string> commands;
 };
 
 // A visible top-level window other than those in known, or null.

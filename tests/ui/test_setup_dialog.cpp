@@ -18,6 +18,9 @@ namespace {
 
 using namespace dialogtest;
 constexpr int kTw = platform::dialogform::kTwipsPerPixel;
+using Commands = std::vector<std::string>;
+const Commands kPlaySetupSong{"open ZV5.mid type sequencer alias song", "play song"};
+const Commands kCloseSong{"close song"};
 
 class Setup : public DialogTest {};
 
@@ -174,9 +177,12 @@ TEST_F(Setup, LoadPlaysTheSetupSongAndSetsTheControlsFromTheCode)
             put(*r.file);
         ResetIniReadValueForTest();
         SongFile.clear();
+        commands.clear();
         frmSetup form;
         const Ui::frmSetup& ui = form.controls();
         EXPECT_EQ(SongFile, "ZV5.mid");
+        EXPECT_EQ(commands, kPlaySetupSong);
+        platform::mci::testing::closeAll();
         EXPECT_EQ(ui.lOption->isChecked(), r.musicOn);
         EXPECT_EQ(ui.kOption->isChecked(), !r.musicOn);
         EXPECT_EQ(ui.BGCheck->isChecked(), r.background);
@@ -205,9 +211,11 @@ TEST_F(Setup, SetupMusicBoxStartsAndStopsTheSongAfterEachToggle)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.how);
         SongFile = "ZV3.mid"; // as a test run's show may leave it
+        commands.clear();
         s.toggle();
         EXPECT_TRUE(eventually([] { return SongFile == "ZV5.mid"; }));
         EXPECT_EQ(box->isChecked(), s.checkedAfter);
+        EXPECT_EQ(commands, s.checkedAfter ? kPlaySetupSong : kCloseSong);
     }
     EXPECT_FALSE(stored()) << "the song box is stored nowhere";
 }
@@ -318,10 +326,13 @@ TEST_F(Setup, ClosingByTheFrameStoresNothingAndLeavesTheSong)
             form->controls().kOption->click(); // a changed choice is still not stored
             form->controls().BGCheck->click();
             SongFile = "unchanged";
+            commands.clear();
             w->close(); // the frame's close box
         });
+        commands.clear();
         ShowSetupModally();
         EXPECT_TRUE(seen);
+        EXPECT_EQ(commands, Commands{}) << "the song is left as it is";
         EXPECT_EQ(stored(), r.file);
         EXPECT_EQ(SongFile, "unchanged") << "no handler ran at the close";
     }
@@ -357,8 +368,10 @@ TEST_F(Setup, TestStoresTheChoiceRunsTheShowAndComesBackSilentEachTime)
         SCOPED_TRACE(r.how);
         ++run;
         std::optional<std::string> storedDuringShow;
+        Commands beforeShow;
         WhenWindowShows show({&form}, [&](QWidget* w) {
             storedDuringShow = stored();
+            beforeShow = commands;
             // A first movement is only noted; a character key then ends the show,
             // also when an earlier show of this process was ended by a key.
             // (A move to where the pointer already is would be no movement.)
@@ -366,6 +379,7 @@ TEST_F(Setup, TestStoresTheChoiceRunsTheShowAndComesBackSilentEachTime)
             QTest::keyClick(w->windowHandle(), Qt::Key_Q);
         });
         SongFile.clear();
+        commands.clear();
         r.start();
         ASSERT_TRUE(eventually([&] { return show.seen() && !newWindow({&form}); })) << "the show ran and ended";
         EXPECT_EQ(storedDuringShow, r.expected) << "stored before the show started";
@@ -374,6 +388,9 @@ TEST_F(Setup, TestStoresTheChoiceRunsTheShowAndComesBackSilentEachTime)
         EXPECT_TRUE(eventually([&] { return form.isActiveWindow(); })) << "with the keyboard";
         EXPECT_TRUE(ui.SMCheck->isChecked());
         EXPECT_NE(SongFile, "ZV5.mid") << "the setup song is not started again";
+        EXPECT_EQ(beforeShow, kCloseSong) << "the song closed before the show";
+        for (const std::string& c : commands)
+            EXPECT_EQ(c, "close song") << "nothing opened since";
         r.change();
     }
 }
