@@ -136,8 +136,9 @@ TEST_F(Faults, TheXServerKilledWhileASongPlaysEndsTheProcessAndTheSound)
     EXPECT_LT(endedAfter, 2.0) << "ended within 2 s of the X server";
     // Status 1 from the program itself: no signal ended it, so no core was dumped.
     EXPECT_EQ(show.process.exitCode(), 1);
+    // The toolkit says so (and a paint or the X library cut off by the loss may add a line).
     const std::string err = show.process.stderrText();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("zentrova: The X11 connection broke"), std::string::npos) << err;
     e2e::sleepMs(500);
     const std::vector<double> slices = pulse.stopRecording(50);
     EXPECT_LT(e2e::loudest(slices, ended + 0.25, 1e9), e2e::kSilence) << "the song ends with it";

@@ -132,6 +132,7 @@ TEST(Roads, ASetupWithATestRunThenOk)
     ASSERT_TRUE(x.ok());
     e2e::Pulse pulse;
     ASSERT_TRUE(pulse.ok());
+    x.xdotool({"mousemove", "1000", "700"}); // away from the dialog: nothing drawn hovered
     e2e::Session setup(x, pulse.server());
     ASSERT_FALSE(setup.stored()) << "no settings file";
 

@@ -92,8 +92,9 @@ TEST_F(Show, TheDisplayGoingAwayEndsTheProcess)
     x.kill();
     ASSERT_TRUE(show.endsWithin(10000)) << "no hang";
     EXPECT_EQ(show.process.exitCode(), 1);
+    // The toolkit says so (and a paint or the X library cut off by the loss may add a line).
     const std::string err = show.process.stderrText();
-    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+    EXPECT_NE(err.find("zentrova: The X11 connection broke"), std::string::npos) << err;
 }
 
 TEST(ShowWithoutDisplay, SaysSoOnOneLineAndEndsWithStatusOne)
