@@ -46,18 +46,6 @@ std::vector<std::string> namesIn(const fs::path& dir)
     return names;
 }
 
-// The program's own lines on standard error; libraries may add theirs (the sound
-// library says what it could not open).
-std::vector<std::string> ownLines(const std::string& err)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(err);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("zentrova:", 0) == 0)
-            lines.push_back(line);
-    return lines;
-}
-
 // The title where the load puts it on a 640 x 480 screen.
 bool titleShown(const QImage& shot)
 {
@@ -165,7 +153,7 @@ TEST_F(Faults, WithoutSoundTheShowRunsSilentThroughItsFirstFlight)
     EXPECT_TRUE(waitFor([&] { return e2e::firstCraftOnItsPath(show.screenshot()); }, 6000))
         << "past the intro and its song, the first craft flies";
     EXPECT_TRUE(endShow(show.process)) << show.process.stderrText();
-    EXPECT_EQ(ownLines(show.process.stderrText()), std::vector<std::string>{});
+    EXPECT_EQ(show.process.stderrText(), "") << "nothing to say about the sound";
 }
 
 TEST_F(Faults, WithoutSoundTheDialogRunsSilentAndStores)
@@ -183,7 +171,7 @@ TEST_F(Faults, WithoutSoundTheDialogRunsSilentAndStores)
     ASSERT_TRUE(x.pressKeys(dialog, {"alt+b", "alt+o"}, 0));
     ASSERT_TRUE(setup.process.waitExit(10000));
     EXPECT_EQ(setup.process.exitCode(), 0);
-    EXPECT_EQ(ownLines(setup.process.stderrText()), std::vector<std::string>{});
+    EXPECT_EQ(setup.process.stderrText(), "") << "nothing to say about the sound";
     EXPECT_EQ(setup.stored(), std::string(" 2 \r\n"));
 }
 
@@ -264,9 +252,9 @@ TEST_F(Faults, WithoutHomeOrXdgTheAccountsHomeIsUsedAndAMissingOneStoresNothing)
     ASSERT_TRUE(setup.waitExit(10000)) << "Ok ends the program";
     EXPECT_EQ(setup.exitCode(), 0);
     // The toolkit says where its runtime folder went instead; nothing else is said.
-    const std::vector<std::string> notice{"zentrova: QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '"
-                                          + tmp.path() + "/runtime-nobody'"};
-    EXPECT_EQ(ownLines(setup.stderrText()), notice);
+    const std::string notice =
+        "zentrova: QStandardPaths: XDG_RUNTIME_DIR not set, defaulting to '" + tmp.path() + "/runtime-nobody'\n";
+    EXPECT_EQ(setup.stderrText(), notice);
     EXPECT_FALSE(fs::exists("/nonexistent")) << "nothing stored";
 
     e2e::Process show;
@@ -275,7 +263,7 @@ TEST_F(Faults, WithoutHomeOrXdgTheAccountsHomeIsUsedAndAMissingOneStoresNothing)
     EXPECT_TRUE(waitFor([&] { return x.screenshot(png) && titleShown(QImage(QString::fromStdString(png))); }, 10000))
         << "the show runs";
     EXPECT_TRUE(endShow(show)) << show.stderrText();
-    EXPECT_EQ(ownLines(show.stderrText()), notice);
+    EXPECT_EQ(show.stderrText(), notice);
 }
 
 TEST_F(Faults, ASecondStartDuringATestRunEndsAtOnceAndTheRunGoesOn)

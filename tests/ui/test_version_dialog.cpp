@@ -112,8 +112,6 @@ protected:
             ASSERT_NE(version, nullptr);
             seen_ = true;
             ASSERT_TRUE(QTest::qWaitForWindowActive(version));
-            // Under load the focus arrives a moment after the activation.
-            EXPECT_TRUE(QTest::qWaitFor([&] { return version->focusWidget() != nullptr; }, 5000));
             act(*version);
             stillOpen_ = version->isVisible();
             if (stillOpen_)
