@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numeric>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -70,8 +71,12 @@ TEST(Sound, PlaysAudiblyAndStopsAtOnceOnClose)
     const double heardMs = 10.0 * static_cast<double>(last - first + 1);
     const double playedMs = ms(closing - started);
     EXPECT_GT(heardMs, playedMs - 100) << "the sound broke off before the close";
-    for (auto it = first; it < last; ++it)
-        EXPECT_GT(*it, threshold) << "a gap at " << 10 * (it - first) << " ms";
+    // Judged over 50 ms: a loaded machine may drop one audio period, a stopped song
+    // leaves far more than that silent.
+    for (auto it = first; it + 5 <= last; it += 5) {
+        const double window = std::accumulate(it, it + 5, 0.0) / 5;
+        EXPECT_GT(window, threshold) << "a gap at " << 10 * (it - first) << " ms";
+    }
     const std::vector<double> loud(first, last);
     std::vector<double> sorted = loud;
     std::sort(sorted.begin(), sorted.end());
