@@ -80,6 +80,9 @@ public:
 protected:
     bool event(QEvent* e) override
     {
+        // The deferred delete ends this object inside the call: touch nothing after it.
+        if (e->type() == QEvent::DeferredDelete)
+            return QWidget::event(e);
         ++depth;
         const bool r = QWidget::event(e);
         --depth;
