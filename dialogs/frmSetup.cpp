@@ -29,6 +29,8 @@ frmSetup::frmSetup()
 {
     ui.setupUi(this);
     placeAt(2430, 1590);
+    // The first stop of the tab order holds the focus from the start.
+    ui.lOption->setFocus();
     Load();
 }
 

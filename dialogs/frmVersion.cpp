@@ -13,6 +13,8 @@ frmVersion::frmVersion(QWidget* owner)
                                      QFont::SansSerif, 8.25, false, true));
     ui.Label2->setText(ui.Label2->text().arg(QStringLiteral(ZENTROVA_VERSION)));
     placeAt(2565, 1920);
+    // OK holds the focus from the moment the dialog opens, not from its first activation.
+    ui.btnVersionOKbutton->setFocus();
 }
 
 void frmVersion::on_btnVersionOKbutton_clicked()

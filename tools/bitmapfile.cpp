@@ -39,6 +39,18 @@ void infoHeader(Bytes &b, int width, int height, int bits, int paletteSize, std:
     b.u32(0);
 }
 
+// Blue, green, red and a zero byte per colour.
+template <typename Colours>
+void paletteEntries(Bytes &b, const Colours &palette)
+{
+    for (QRgb c : palette) {
+        b.u8(static_cast<unsigned>(qBlue(c)));
+        b.u8(static_cast<unsigned>(qGreen(c)));
+        b.u8(static_cast<unsigned>(qRed(c)));
+        b.u8(0);
+    }
+}
+
 int rowBytes(int width, int bits) { return ((width * bits + 31) / 32) * 4; }
 
 bool save(const QByteArray &data, const QString &path)
@@ -62,12 +74,7 @@ QByteArray bmpFile(const QImage &img, int bits, const std::vector<QRgb> &palette
     b.u32(0);
     b.u32(offset);
     infoHeader(b, w, h, bits, static_cast<int>(palette.size()), imageBytes);
-    for (QRgb c : palette) {
-        b.u8(static_cast<unsigned>(qBlue(c)));
-        b.u8(static_cast<unsigned>(qGreen(c)));
-        b.u8(static_cast<unsigned>(qRed(c)));
-        b.u8(0);
-    }
+    paletteEntries(b, palette);
     for (int y = h - 1; y >= 0; --y) {
         const qsizetype start = b.data.size();
         for (int x = 0; x < w; ++x) {
@@ -252,12 +259,7 @@ bool writeIco16Colours(const std::vector<QImage> &images, const QString &path)
         const int w = img.width(), h = img.height();
         Bytes b;
         infoHeader(b, w, h * 2, 4, 16, static_cast<std::uint32_t>((rowBytes(w, 4) + rowBytes(w, 1)) * h));
-        for (QRgb c : palette) {
-            b.u8(static_cast<unsigned>(qBlue(c)));
-            b.u8(static_cast<unsigned>(qGreen(c)));
-            b.u8(static_cast<unsigned>(qRed(c)));
-            b.u8(0);
-        }
+        paletteEntries(b, palette);
         for (int y = h - 1; y >= 0; --y) {
             const qsizetype start = b.data.size();
             for (int x = 0; x < w; x += 2) {

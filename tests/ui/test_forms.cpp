@@ -165,7 +165,7 @@ TEST_F(Forms, DrawsInStackingOrderAndRepaintsOnlyWhatChanged)
     EXPECT_TRUE(painted.empty());
 
     f.disabled.Move(3 * 15, 2 * 15);
-    QTRY_VERIFY(!painted.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !painted.empty(); }));
     QRegion all;
     for (const QRegion& r : painted)
         all += r;
@@ -173,7 +173,7 @@ TEST_F(Forms, DrawsInStackingOrderAndRepaintsOnlyWhatChanged)
 
     painted.clear();
     f.hidden.setVisible(true);
-    QTRY_VERIFY(!painted.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !painted.empty(); }));
     EXPECT_EQ(painted.front(), QRegion(40, 0, 20, 20));
     shot = f.window()->grab().toImage();
     EXPECT_EQ(shot.pixelColor(45, 5), QColor(Qt::green));
