@@ -145,16 +145,15 @@ measure_show() {
   local pid=$P_PID first=$P_MAPPED_MS t0; t0=$(now_ns)
   sleep 1
   cpu_window "$pid" 3.5
-  local title=$W_ALL title_x=$W_X title_peak; title_peak=$(mb "$(hwm_kb "$pid")")
+  local title=$W_ALL title_x=$W_X title_snd=$W_SND title_peak; title_peak=$(mb "$(hwm_kb "$pid")")
   sleep "$(awk -v t="$(( $(now_ns) - t0 ))" 'BEGIN {printf "%.3f", 11 - t / 1e9}')"
   cpu_window "$pid" "$show_seconds"
   local flights=$W_ALL flights_x=$W_X snd=$W_SND peak; peak=$(mb "$(hwm_kb "$pid")")
   stop "$pid"
   map_ms "$name" "$code" "$first" "$zentrova" /s
-  row "show, title phase (code $code)" "$title" "$title_x" "" "$title_peak" "$MAP_MS"
-  [ "$code" = 2 ] || snd=""
+  row "show, title phase (code $code)" "$title" "$title_x" "$title_snd" "$title_peak" "$MAP_MS"
   row "show, flights, $what (code $code)" "$flights" "$flights_x" "$snd" "$peak" "$MAP_MS"
-  echo "  show code $code: title $title %, flights $flights % (X $flights_x %, sound server ${snd:-0} %), $peak MB" >&2
+  echo "  show code $code: title $title %, flights $flights % (X $flights_x %, sound server $snd %), $peak MB" >&2
   S_ALL=$flights S_PEAK=$peak
 }
 
