@@ -3,11 +3,13 @@
 #include "platform/midifile.h"
 #include "platform/process.h"
 
+#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
@@ -197,6 +199,15 @@ unsigned readSong(const std::string& name, std::vector<unsigned char>& bytes)
 
 enum class EngineState { Idle, Loading, Ready, Failed };
 
+constexpr int kSampleRate = 44100;
+// The audio output is closed once it has carried a second of silence with no song
+// playing: an open stream costs processor time even when it carries silence.
+constexpr long kQuietFramesBeforeClosing = kSampleRate;
+// Below this a sample is silence (-80 dB): the last echo of a song has died away.
+constexpr float kSilence = 1e-4f;
+// How often the worker looks for that quiet while the output is open.
+constexpr auto kQuietCheck = std::chrono::milliseconds(200);
+
 struct Song {
     std::string alias;
     std::vector<unsigned char> bytes; // kept until the synthesizer takes the song
@@ -211,16 +222,21 @@ std::mutex g_render;
 
 struct Service {
     std::mutex mutex; // everything below but renders
-    std::condition_variable changed;
+    std::condition_variable changed; // state or output changed
+    std::condition_variable wake;    // something for the worker to do
     EngineState state = EngineState::Idle;
     std::string soundfont = kSystemSoundfont;
     std::string driverName; // empty: the sound server, else the sound card
-    bool cleanupRegistered = false;
+    bool hooksInstalled = false;
+    bool quit = false;
+    // Loads the synthesizer, then opens and closes the audio output: both take
+    // milliseconds that no caller may wait for.
     std::thread worker;
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
-    fluid_audio_driver_t* driver = nullptr;
+    fluid_audio_driver_t* driver = nullptr; // set only while open; only the worker and restart change it
     unsigned long renders = 0; // audio periods rendered, under g_render: tells when silence has gone out
+    long quietFrames = 0;      // frames rendered since the last audible one, under g_render
     std::vector<std::unique_ptr<Song>> songs;
     std::function<void(std::string_view, unsigned)> observer;
 };
@@ -242,8 +258,16 @@ int render(void* data, int length, int, float*[], int outputs, float* out[])
     // Reverb and chorus are mixed into the same two channels as the dry sound.
     float* effects[4] = {out[0], out[1], out[0], out[1]};
     std::lock_guard lock(g_render);
-    ++service().renders;
-    return fluid_synth_process(synth, length, 4, effects, 2, out);
+    Service& s = service();
+    ++s.renders;
+    const int result = fluid_synth_process(synth, length, 4, effects, 2, out);
+    float peak = 0;
+    for (int c = 0; c < 2; ++c) {
+        for (int i = 0; i < length; ++i)
+            peak = std::max(peak, std::abs(out[c][i]));
+    }
+    s.quietFrames = peak < kSilence ? s.quietFrames + length : 0;
+    return result;
 }
 
 // What the synthesizer does per second of sound, chosen by measurement (bench/song_service):
@@ -254,7 +278,7 @@ void applyTuning(fluid_settings_t* settings)
 {
     fluid_settings_setint(settings, "synth.lock-memory", 0);
     fluid_settings_setint(settings, "synth.cpu-cores", 1);
-    fluid_settings_setnum(settings, "synth.sample-rate", 44100.0);
+    fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
     fluid_settings_setint(settings, "synth.reverb.active", 1);
     fluid_settings_setint(settings, "synth.chorus.active", 0);
 }
@@ -287,9 +311,52 @@ void silence(Service& s)
     fluid_synth_system_reset(s.synth);
 }
 
-// The background start: soundfont, then audio output, then the songs that wait for it.
-void load(std::string soundfont, std::string driverName)
+// A playing song whose player has run out of events is at its end.
+void refresh(Song& song)
 {
+    if (song.playing && song.player && fluid_player_get_status(song.player) == FLUID_PLAYER_DONE) {
+        song.playing = false;
+        song.ended = true;
+    }
+}
+
+bool anySongPlaying(Service& s)
+{
+    bool playing = false;
+    for (auto& song : s.songs) {
+        refresh(*song);
+        playing = playing || song->playing;
+    }
+    return playing;
+}
+
+// The sound server when one answers, else the sound card.
+fluid_audio_driver_t* openOutput(fluid_settings_t* settings, fluid_synth_t* synth, const std::string& driverName)
+{
+    std::vector<std::string> drivers{"pulseaudio", "alsa"};
+    if (!driverName.empty())
+        drivers = {driverName};
+    for (const auto& name : drivers) {
+        fluid_settings_setstr(settings, "audio.driver", name.c_str());
+        // About 46 ms of sound queued ahead: enough to ride out a busy moment,
+        // short enough that a close is silent well within 100 ms. The sound server
+        // queues one period, the sound card all but one of its periods.
+        fluid_settings_setint(settings, "audio.period-size", name == "pulseaudio" ? 2048 : 1024);
+        fluid_settings_setint(settings, "audio.periods", 3);
+        if (fluid_audio_driver_t* driver = new_fluid_audio_driver2(settings, render, synth))
+            return driver;
+    }
+    return nullptr;
+}
+
+// Soundfont, then a first audio output (an output that cannot open is known before
+// any song waits on it), then the songs that wait for it.
+bool load(Service& s, std::unique_lock<std::mutex>& lock)
+{
+    const std::string soundfont = s.soundfont;
+    const std::string driverName = s.driverName;
+    const bool silent = driverName == "none";
+    lock.unlock();
     fluid_settings_t* settings = new_fluid_settings();
     fluid_synth_t* synth = nullptr;
     fluid_audio_driver_t* driver = nullptr;
@@ -297,45 +364,84 @@ void load(std::string soundfont, std::string driverName)
         applyTuning(settings);
         synth = new_fluid_synth(settings);
     }
-    if (synth && fluid_synth_sfload(synth, soundfont.c_str(), 1) != FLUID_FAILED) {
-        std::vector<std::string> drivers{"pulseaudio", "alsa"};
-        if (!driverName.empty())
-            drivers = {driverName};
-        for (const auto& name : drivers) {
-            if (name == "none")
-                break;
-            fluid_settings_setstr(settings, "audio.driver", name.c_str());
-            // About 46 ms of sound queued ahead: enough to ride out a busy moment,
-            // short enough that a close is silent well within 100 ms. The sound server
-            // queues one period, the sound card all but one of its periods.
-            fluid_settings_setint(settings, "audio.period-size", name == "pulseaudio" ? 2048 : 1024);
-            fluid_settings_setint(settings, "audio.periods", 3);
-            driver = new_fluid_audio_driver2(settings, render, synth);
-            if (driver)
-                break;
-        }
-    }
-    const bool ready = synth && fluid_synth_sfcount(synth) > 0 && (driver || driverName == "none");
-
-    Service& s = service();
-    std::lock_guard lock(s.mutex);
-    if (!ready) {
-        if (driver)
-            delete_fluid_audio_driver(driver);
+    const bool loaded = synth && fluid_synth_sfload(synth, soundfont.c_str(), 1) != FLUID_FAILED
+        && fluid_synth_sfcount(synth) > 0;
+    if (loaded && !silent)
+        driver = openOutput(settings, synth, driverName);
+    lock.lock();
+    if (!loaded || (!driver && !silent)) {
         if (synth)
             delete_fluid_synth(synth);
         if (settings)
             delete_fluid_settings(settings);
         s.state = EngineState::Failed;
-    } else {
-        s.settings = settings;
-        s.synth = synth;
-        s.driver = driver;
-        s.state = EngineState::Ready;
-        for (auto& song : s.songs)
-            attach(s, *song);
+        s.changed.notify_all();
+        return false;
     }
+    {
+        std::lock_guard renderLock(g_render);
+        s.quietFrames = 0;
+    }
+    s.settings = settings;
+    s.synth = synth;
+    s.driver = driver;
+    s.state = EngineState::Ready;
+    for (auto& song : s.songs)
+        attach(s, *song);
     s.changed.notify_all();
+    return true;
+}
+
+// The worker: loads the synthesizer, then keeps an audio output open exactly while
+// something sounds: a song plays, or its last notes and their echo die away.
+void work()
+{
+    Service& s = service();
+    std::unique_lock lock(s.mutex);
+    const auto untilQuit = [&] { s.wake.wait(lock, [&] { return s.quit; }); };
+    if (!load(s, lock) || s.driverName == "none") {
+        untilQuit();
+        return;
+    }
+    while (!s.quit) {
+        const bool playing = anySongPlaying(s);
+        if (s.driver) {
+            long quietFrames;
+            {
+                std::lock_guard renderLock(g_render);
+                quietFrames = s.quietFrames;
+            }
+            if (!playing && quietFrames >= kQuietFramesBeforeClosing) {
+                fluid_audio_driver_t* driver = s.driver;
+                s.driver = nullptr;
+                lock.unlock(); // waits for the audio thread's last period
+                delete_fluid_audio_driver(driver);
+                lock.lock();
+                s.changed.notify_all();
+                continue;
+            }
+            s.wake.wait_for(lock, kQuietCheck, [&] { return s.quit; });
+        } else if (playing) {
+            {
+                std::lock_guard renderLock(g_render);
+                s.quietFrames = 0;
+            }
+            lock.unlock();
+            fluid_audio_driver_t* driver = openOutput(s.settings, s.synth, s.driverName);
+            lock.lock();
+            if (driver)
+                s.driver = driver;
+            else
+                s.state = EngineState::Failed; // the sound server or card went away
+            s.changed.notify_all();
+            if (!driver) {
+                untilQuit();
+                return;
+            }
+        } else {
+            s.wake.wait(lock, [&] { return s.quit || anySongPlaying(s); });
+        }
+    }
 }
 
 // Silence at once; at the end of the process, let the silence reach the speakers
@@ -368,15 +474,20 @@ void endOfProcess()
     }
 }
 
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
 void startLocked(Service& s)
 {
     if (s.state != EngineState::Idle)
         return;
-    if (!s.cleanupRegistered) {
-        s.cleanupRegistered = true;
+    if (!s.hooksInstalled) {
+        s.hooksInstalled = true;
         process::atEndNow(endOfProcess);
+        // Without a sound server or card both libraries would print their attempts on
+        // standard error; the answer "no output device" says it all.
         for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
             fluid_set_log_function(level, nullptr, nullptr);
+        snd_lib_error_set_handler(ignoreAlsaMessage);
     }
     // A missing soundfont is known at once; everything slow happens in the background.
     struct stat st {};
@@ -385,7 +496,7 @@ void startLocked(Service& s)
         return;
     }
     s.state = EngineState::Loading;
-    s.worker = std::thread(load, s.soundfont, s.driverName);
+    s.worker = std::thread(work);
 }
 
 Song* find(Service& s, const std::string& alias)
@@ -395,15 +506,6 @@ Song* find(Service& s, const std::string& alias)
             return song.get();
     }
     return nullptr;
-}
-
-// A playing song whose player has run out of events is at its end.
-void refresh(Song& song)
-{
-    if (song.playing && song.player && fluid_player_get_status(song.player) == FLUID_PLAYER_DONE) {
-        song.playing = false;
-        song.ended = true;
-    }
 }
 
 void closeLocked(Service& s, Song& song)
@@ -433,7 +535,6 @@ unsigned execute(const Command& command, char* reply, std::size_t replyLength)
 {
     Service& s = service();
     std::unique_lock lock(s.mutex);
-    startLocked(s);
     Song* song = find(s, command.alias);
     if (command.verb == Verb::Open) {
         if (song)
@@ -448,6 +549,7 @@ unsigned execute(const Command& command, char* reply, std::size_t replyLength)
         lock.lock();
         if (find(s, command.alias))
             return AliasInUse;
+        startLocked(s); // only a song to play is worth a synthesizer
         if (s.state == EngineState::Failed)
             return NoOutputDevice;
         if (s.state == EngineState::Ready)
@@ -468,6 +570,7 @@ unsigned execute(const Command& command, char* reply, std::size_t replyLength)
                 std::lock_guard renderLock(g_render);
                 fluid_player_play(song->player);
             }
+            s.wake.notify_all(); // the output may need opening
         }
         return Ok;
     case Verb::Stop:
@@ -531,9 +634,13 @@ void restart(const std::string& soundfont, const std::string& driver)
 {
     Service& s = service();
     std::unique_lock lock(s.mutex);
-    s.changed.wait(lock, [&] { return s.state != EngineState::Loading; });
-    if (s.worker.joinable())
-        s.worker.join();
+    s.quit = true;
+    s.wake.notify_all();
+    std::thread worker = std::move(s.worker);
+    lock.unlock(); // the worker may be loading, or opening or closing the output
+    if (worker.joinable())
+        worker.join();
+    lock.lock();
     fluid_audio_driver_t* driverToDelete = s.driver;
     s.driver = nullptr;
     lock.unlock(); // the audio thread must be able to finish its period
@@ -554,6 +661,20 @@ void restart(const std::string& soundfont, const std::string& driver)
     s.soundfont = soundfont.empty() ? kSystemSoundfont : soundfont;
     s.driverName = driver;
     s.state = EngineState::Idle;
+    s.quit = false;
+}
+
+bool started()
+{
+    std::lock_guard lock(service().mutex);
+    return service().state != EngineState::Idle;
+}
+
+bool waitForOutput(bool open, int timeoutMs)
+{
+    Service& s = service();
+    std::unique_lock lock(s.mutex);
+    return s.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return (s.driver != nullptr) == open; });
 }
 
 bool waitUntilReady(int timeoutMs)

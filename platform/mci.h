@@ -28,8 +28,9 @@ enum Error : unsigned {
 // (may be null/0). window: unused notification target, kept for the call's shape.
 unsigned mciSendString(const char* command, char* reply, std::size_t replyLength, void* window);
 
-// Starts loading the synthesizer and opening the audio output in the background, so
-// that the first song need not wait for it. Optional: the first command starts it too.
+// Starts loading the synthesizer in the background, so that the first song need not
+// wait for it. Optional: the first "open" starts it too; no other command does. The
+// audio output is open only while a song sounds, and for about a second after.
 void prepare();
 
 // Hooks for tests and measuring tools; the program itself never calls them.
@@ -46,6 +47,12 @@ void restart(const std::string& soundfont = {}, const std::string& driver = {});
 
 // Starts the synthesizer if need be and waits up to timeoutMs for it; true when it is ready.
 bool waitUntilReady(int timeoutMs);
+
+// Whether anything has started the synthesizer since the last restart.
+bool started();
+
+// Waits up to timeoutMs for the audio output to be open (or closed); true when it is.
+bool waitForOutput(bool open, int timeoutMs);
 
 // Closes every open song.
 void closeAll();

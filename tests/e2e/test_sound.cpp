@@ -85,6 +85,109 @@ TEST(Sound, PlaysAudiblyAndStopsAtOnceOnClose)
     EXPECT_GT(rms.end() - last, 30) << "the recording ended before the silence";
 }
 
+// The output closes once nothing sounds, however the song went quiet, and opens again
+// for the next sound: heard as a sound, a silence, and the next sound at length.
+TEST(Sound, OutputClosesWhenQuietAndOpensAgainForTheNextSong)
+{
+    e2e::TempDir dir;
+    const std::string shortSong = dir.path() + "/short.mid";
+    const std::string longSong = dir.path() + "/long.mid";
+    ASSERT_TRUE(testsong::write(shortSong, testsong::note(300, 19, 60)));
+    // New notes every eighth, so that a stopped song sounds again soon after its play.
+    ASSERT_TRUE(testsong::write(longSong, testsong::dense(6)));
+    const auto open = [](const std::string& file) { return "open " + file + " type sequencer alias song"; };
+    struct Row {
+        const char* quiet;
+        std::string first;
+        std::vector<std::string> toQuiet, again;
+    };
+    const Row rows[] = {
+        {"played to its end", shortSong, {}, {"close song", open(longSong), "play song"}},
+        {"stopped", longSong, {"stop song"}, {"play song"}},
+        {"closed", longSong, {"close song"}, {open(longSong), "play song"}},
+    };
+    mci::testing::restart();
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.quiet);
+        // A sound server of its own for each case: one recording per null sink is dependable.
+        e2e::Pulse pulse;
+        ASSERT_TRUE(pulse.ok());
+        ::setenv("PULSE_SERVER", pulse.server().c_str(), 1);
+        ASSERT_TRUE(pulse.startRecording());
+        ASSERT_TRUE(pulse.waitUntilRecording());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the noise floor
+        ASSERT_EQ(send(open(r.first)), 0u);
+        ASSERT_EQ(send("play song"), 0u);
+        ASSERT_TRUE(mci::testing::waitUntilReady(30000));
+        EXPECT_TRUE(mci::testing::waitForOutput(true, 5000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (const auto& command : r.toQuiet)
+            EXPECT_EQ(send(command), 0u) << command;
+        ASSERT_TRUE(mci::testing::waitForOutput(false, 8000)) << "the output stayed open";
+        for (const auto& command : r.again)
+            EXPECT_EQ(send(command), 0u) << command;
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+        send("close song");
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::vector<double> rms = pulse.stopRecording(10);
+        ASSERT_GT(rms.size(), 150u);
+
+        // Runs of sound; a gap under 300 ms (a busy machine's sound server) stays inside
+        // a run, the output only closes after a second of silence.
+        const double noise = *std::max_element(rms.begin() + 5, rms.begin() + 25);
+        const double threshold = std::max(0.01, 10 * noise);
+        std::vector<std::pair<std::size_t, std::size_t>> runs; // first and last slice
+        for (std::size_t i = 0; i < rms.size(); ++i) {
+            if (rms[i] <= threshold)
+                continue;
+            if (!runs.empty() && i - runs.back().second <= 30)
+                runs.back().second = i;
+            else
+                runs.emplace_back(i, i);
+        }
+        ASSERT_GE(runs.size(), 2u) << "no sound after the output closed";
+        const auto& [from, to] = runs.back();
+        const std::size_t silence = from - runs[runs.size() - 2].second;
+        EXPECT_GT(silence, 50u) << "silent for only " << 10 * silence << " ms";
+        EXPECT_GT(to - from, 40u) << "heard again for only " << 10 * (to - from) << " ms of 800 ms";
+        ASSERT_TRUE(mci::testing::waitForOutput(false, 8000)) << "the output stayed open";
+    }
+}
+
+// As the child of the test below: a song asked for with neither a sound server nor a
+// sound card. Exits 0 when every answer was right, 3 when this machine can play.
+const bool g_noDeviceChildRan = [] {
+    const char* song = std::getenv("ZV_SOUND_CHILD_NO_DEVICE");
+    if (!song)
+        return false;
+    int status = 0;
+    if (send(std::string("open ") + song + " type sequencer alias song") != 0 || send("play song") != 0)
+        status = 1;
+    if (mci::testing::waitUntilReady(30000))
+        platform::process::endNow(3);
+    if (send(std::string("open ") + song + " type sequencer alias other") != mci::NoOutputDevice)
+        status = 1;
+    if (send("play song") != mci::NoOutputDevice || send("close song") != 0)
+        status = 1;
+    platform::process::endNow(status);
+}();
+
+TEST(Sound, NoSoundDeviceAnswersWithoutWritingToStandardError)
+{
+    e2e::TempDir dir;
+    const std::string song = dir.path() + "/tone.mid";
+    ASSERT_TRUE(testsong::write(song, testsong::note(500)));
+    auto env = e2e::cleanEnvironment(dir.path(), {}, "unix:" + dir.path() + "/no-sound-server");
+    env["ZV_SOUND_CHILD_NO_DEVICE"] = song;
+    e2e::Process child;
+    ASSERT_TRUE(child.start({"/proc/self/exe"}, env, dir.path(), dir.path()));
+    ASSERT_TRUE(child.waitExit(30000)) << "the process did not end";
+    if (child.exitCode() == 3)
+        GTEST_SKIP() << "this machine has a sound card";
+    EXPECT_EQ(child.exitCode(), 0) << "a wrong answer";
+    EXPECT_EQ(child.stderrText(), "");
+}
+
 // When started as the child of the test below, this binary plays a song and ends
 // the process at once, before any test runs.
 const bool g_childRan = [] {

@@ -200,6 +200,38 @@ TEST_F(Commands, UnreadableFileCannotLoad)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
+// A program with music off sends only "close song": no command but an open that
+// finds its song may load a soundfont or open an audio output.
+TEST(Start, OnlyAnOpenOfASongStartsTheSynthesizer)
+{
+    e2e::TempDir dir;
+    const std::string song = dir.path() + "/tune.mid";
+    ASSERT_TRUE(testsong::write(song, testsong::note(500)));
+    ASSERT_TRUE(testsong::write(dir.path() + "/garbage.mid", std::string(100, 'x')));
+    mci::testing::restart({}, "none");
+    struct Row {
+        std::string command;
+        unsigned expected;
+    };
+    const Row refused[] = {
+        {"close song", mci::UnknownDevice},
+        {"stop song", mci::UnknownDevice},
+        {"play song", mci::UnknownDevice},
+        {"status song mode", mci::UnknownDevice},
+        {"open song", mci::UnrecognisedCommand},
+        {"open " + dir.path() + "/absent.mid type sequencer alias song", mci::FileNotFound},
+        {"open " + dir.path() + "/garbage.mid type sequencer alias song", mci::CannotLoad},
+    };
+    for (const Row& r : refused) {
+        SCOPED_TRACE(r.command);
+        EXPECT_EQ(send(r.command), r.expected);
+        EXPECT_FALSE(mci::testing::started());
+    }
+    EXPECT_EQ(send("open " + song + " type sequencer alias song"), 0u);
+    EXPECT_TRUE(mci::testing::started());
+    mci::testing::restart();
+}
+
 TEST(NoSound, WithoutSoundfontEveryOpenFails)
 {
     e2e::TempDir dir;
