@@ -9,6 +9,7 @@ zentrova="$build/bin/zentrova"
 bare="$build/bench/bare-window"
 watch="$build/bench/map-watch"
 ticks="$build/bench/flight-ticks"
+cpuclock="$build/bench/cpu-clock"
 work="$(mktemp -d)"
 pids=()
 cleanup() {
@@ -23,19 +24,12 @@ trap 'exit 130' INT TERM
 
 need_build() {
   local f
-  for f in "$zentrova" "$bare" "$watch" "$ticks" "$@"; do
+  for f in "$zentrova" "$bare" "$watch" "$ticks" "$cpuclock" "$@"; do
     [ -x "$f" ] || { echo "missing $f: build the project first (Release)" >&2; exit 1; }
   done
 }
 
-cpu_ns() { # all threads of a process
-  local sum=0 f t
-  for f in /proc/"$1"/task/*/schedstat; do
-    read -r t _ < "$f" 2>/dev/null || continue
-    sum=$((sum + t))
-  done
-  echo "$sum"
-}
+cpu_ns() { "$cpuclock" "$1" || true; } # all threads of a process, ended ones included
 main_ns() { local t; read -r t _ < /proc/"$1"/task/"$1"/schedstat; echo "$t"; } # the UI thread alone
 hwm_kb() { awk '/^VmHWM/ {print $2}' /proc/"$1"/status 2>/dev/null; }
 rss_kb() { awk '/^VmRSS/ {print $2}' /proc/"$1"/status 2>/dev/null; }

@@ -12,7 +12,7 @@
 #                                        (about six minutes; COMPARE_SECONDS, COMPARE_SHOW_SECONDS
 #                                        and COMPARE_MAP_RUNS change the sampling)
 #
-# CPU is the program plus its own X server, from /proc/PID/task/*/schedstat (ns).
+# CPU is the program plus its X server, every thread counted (cpu-clock), in ns.
 set -euo pipefail
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -215,6 +215,7 @@ case "${1:-}" in
   startup | cycle | ticks | compare) ;;
   *) echo "usage: $0 startup [RUNS] | cycle | ticks | compare" >&2; exit 2 ;;
 esac
+need_build
 start_pulse
 case "$1" in
   startup) startup "${2:-5}" ;;
