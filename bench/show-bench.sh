@@ -7,86 +7,15 @@
 #                                        bare window moving one image (rectangles / whole)
 #   bench/show-bench.sh ticks            spread of the flight ticks with songs playing (code 2)
 #                                        into a private PulseAudio null sink
+#   bench/show-bench.sh compare          everything side by side on one screen, one program at
+#                                        a time, with xscreensaver hacks: a Markdown table
+#                                        (about six minutes; COMPARE_SECONDS, COMPARE_SHOW_SECONDS
+#                                        and COMPARE_MAP_RUNS change the sampling)
 #
-# CPU is the program plus its own X server, from /proc/PID/task/*/schedstat (ns).
+# CPU is the program plus its X server, every thread counted (cpu-clock), in ns.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${ZENTROVA_BUILD_DIR:-$root/build}"
-zentrova="$build/bin/zentrova"
-bare="$build/bench/bare-window"
-watch="$build/bench/map-watch"
-ticks="$build/bench/flight-ticks"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  # Programs before their X servers.
-  local i
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do kill "${pids[i]}" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-cpu_ns() { # all threads of a process
-  local sum=0 f
-  for f in /proc/"$1"/task/*/schedstat; do
-    read -r t _ < "$f" 2>/dev/null || continue
-    sum=$((sum + t))
-  done
-  echo "$sum"
-}
-main_ns() { local t; read -r t _ < /proc/"$1"/task/"$1"/schedstat; echo "$t"; } # the UI thread alone
-hwm_kb() { awk '/^VmHWM/ {print $2}' /proc/"$1"/status; }
-now_ns() { date +%s%N; }
-
-# A private PulseAudio server with a null sink, so that songs really play; sets PULSE.
-start_pulse() {
-  local pa="$work/pulse"
-  mkdir -p "$pa/home" "$pa/run"
-  printf 'load-module module-null-sink sink_name=null\nset-default-sink null\nload-module module-native-protocol-unix socket=%s auth-anonymous=1\n' \
-    "$pa/native" > "$pa/default.pa"
-  HOME="$pa/home" XDG_RUNTIME_DIR="$pa/run" pulseaudio -n -F "$pa/default.pa" --daemonize=no \
-    --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes >/dev/null 2>&1 &
-  pids+=("$!")
-  for _ in $(seq 100); do [ -S "$pa/native" ] && break; sleep 0.05; done
-  PULSE="unix:$pa/native"
-}
-
-# start_x NAME: a private 1920 x 1080 screen; sets X_PID and X_DISPLAY
-start_x() {
-  local fdfile="$work/$1.display"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" >/dev/null 2>&1 &
-  X_PID=$!
-  pids+=("$X_PID")
-  for _ in $(seq 100); do [ -s "$fdfile" ] && break; sleep 0.02; done
-  X_DISPLAY=":$(head -n1 "$fdfile")"
-}
-
-# home_for NAME CODE: a private home with a settings code; prints its path
-home_for() {
-  local h="$work/home-$1"
-  mkdir -p "$h/.config/zentrova" "$h/run"
-  chmod 700 "$h/run"
-  printf '%s\r\n' "$2" > "$h/.config/zentrova/Zentrova.ini"
-  echo "$h"
-}
-
-# launch NAME CODE CMD...: starts CMD through map-watch on a fresh screen;
-# sets P_PID, P_MAPPED_MS, X_PID
-launch() {
-  local name=$1 code=$2; shift 2
-  start_x "$name"
-  local h; h=$(home_for "$name" "$code")
-  # From the songs' folder, so that they are found by their bare names.
-  (cd "$build/bin" && env -i PATH=/usr/bin:/bin HOME="$h" XDG_CONFIG_HOME="$h/.config" XDG_RUNTIME_DIR="$h/run" \
-      LANG=C.UTF-8 DISPLAY="$X_DISPLAY" QT_QPA_PLATFORM=xcb PULSE_SERVER="$PULSE" \
-      "$watch" "$@" > "$work/$name.watch" 2>/dev/null)
-  P_PID=$(awk '/^pid/ {print $2}' "$work/$name.watch")
-  P_MAPPED_MS=$(awk '/^mapped_ms/ {print $2}' "$work/$name.watch")
-  pids+=("$P_PID")
-}
-
-median() { sort -g | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else printf "%.3f\n", (a[NR/2]+a[NR/2+1])/2}'; }
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh"
 
 startup() {
   local runs=${1:-5}
@@ -111,8 +40,7 @@ startup() {
       cpu=$(awk -v d=$(( (a1 - a0) + (x1 - x0) )) -v t=$((t1 - t0)) 'BEGIN {printf "%.4f", 100 * d / t}')
       mb=$(awk -v k="$(hwm_kb "$pp")" 'BEGIN {printf "%.1f", k / 1024}')
       printf '%-7s %4s %10s %12s %10s\n' "$subject" "$i" "$ms" "$cpu" "$mb" | tee -a "$work/startup.txt"
-      kill "$pp" "$xp" 2>/dev/null || true
-      wait "$xp" 2>/dev/null || true
+      stop "$pp"; stop "$xp"
     done
   done
   for subject in show bare bare-fs; do
@@ -126,7 +54,7 @@ startup() {
 cycle() {
   # One whole first cycle: title and intro (10 s), the nine first flights, the pause (5 s).
   local flights
-  flights=$("$ticks" 1920 1080 | awk '{s += $2} END {print s}')
+  flights=$("$ticks" 1920 1080 2>/dev/null | awk '{s += $2} END {print s}')
   local seconds
   seconds=$(awk -v t="$flights" 'BEGIN {printf "%.1f", 15 + t / 64}')
   echo "one cycle at 1920 x 1080: $flights flight ticks, $seconds s"
@@ -134,30 +62,164 @@ cycle() {
   launch rects 4 "$bare" --move;  local rp=$P_PID rx=$X_PID
   launch full 4 "$bare" --full;   local fp=$P_PID fx=$X_PID
   local s0 sx0 r0 rx0 f0 fx0 t0
-  local m0; m0=$(main_ns $sp)
-  s0=$(cpu_ns $sp); sx0=$(cpu_ns $sx); r0=$(cpu_ns $rp); rx0=$(cpu_ns $rx); f0=$(cpu_ns $fp); fx0=$(cpu_ns $fx)
+  local m0; m0=$(main_ns "$sp")
+  s0=$(cpu_ns "$sp"); sx0=$(cpu_ns "$sx"); r0=$(cpu_ns "$rp"); rx0=$(cpu_ns "$rx"); f0=$(cpu_ns "$fp"); fx0=$(cpu_ns "$fx")
   t0=$(now_ns)
   sleep "$seconds"
   local t1; t1=$(now_ns)
   local pct='BEGIN {printf "%.2f", 100 * d / t}'
-  echo "show (code 4)             cpu $(awk -v d=$(( $(cpu_ns $sp) - s0 + $(cpu_ns $sx) - sx0 )) -v t=$((t1 - t0)) "$pct") %"
-  echo "  of which its UI thread        $(awk -v d=$(( $(main_ns $sp) - m0 )) -v t=$((t1 - t0)) "$pct") %, X server $(awk -v d=$(( $(cpu_ns $sx) - sx0 )) -v t=$((t1 - t0)) "$pct") %"
-  echo "bare, rectangles repainted cpu $(awk -v d=$(( $(cpu_ns $rp) - r0 + $(cpu_ns $rx) - rx0 )) -v t=$((t1 - t0)) "$pct") %"
-  echo "bare, whole window        cpu $(awk -v d=$(( $(cpu_ns $fp) - f0 + $(cpu_ns $fx) - fx0 )) -v t=$((t1 - t0)) "$pct") %"
+  echo "show (code 4)             cpu $(awk -v d=$(( $(cpu_ns "$sp") - s0 + $(cpu_ns "$sx") - sx0 )) -v t=$((t1 - t0)) "$pct") %"
+  echo "  of which its UI thread        $(awk -v d=$(( $(main_ns "$sp") - m0 )) -v t=$((t1 - t0)) "$pct") %, X server $(awk -v d=$(( $(cpu_ns "$sx") - sx0 )) -v t=$((t1 - t0)) "$pct") %"
+  echo "bare, rectangles repainted cpu $(awk -v d=$(( $(cpu_ns "$rp") - r0 + $(cpu_ns "$rx") - rx0 )) -v t=$((t1 - t0)) "$pct") %"
+  echo "bare, whole window        cpu $(awk -v d=$(( $(cpu_ns "$fp") - f0 + $(cpu_ns "$fx") - fx0 )) -v t=$((t1 - t0)) "$pct") %"
 }
 
 ticks() {
   start_x ticks
-  local h; h=$(home_for ticks 2)
-  (cd "$build/bin" && env -i PATH=/usr/bin:/bin HOME="$h" XDG_CONFIG_HOME="$h/.config" XDG_RUNTIME_DIR="$h/run" \
-      LANG=C.UTF-8 DISPLAY="$X_DISPLAY" QT_QPA_PLATFORM=xcb PULSE_SERVER="$PULSE" \
-      "$build/bench/tick-regularity" 2>/dev/null)
+  in_session ticks 2 "$build/bench/tick-regularity" 2>/dev/null
 }
 
-start_pulse
+# ---- compare: every program in turn, alone on one shared screen ---------------------
+
+hacks=(slidescreen noseguy attraction pacman greynetic)
+hackdir=/usr/libexec/xscreensaver
+
+need_hacks() {
+  local h missing=0
+  for h in "${hacks[@]}"; do [ -x "$hackdir/$h" ] || missing=1; done
+  [ "$missing" = 0 ] && return 0
+  [ "$(id -u)" -eq 0 ] || { echo "the xscreensaver hacks are missing: apt-get install xscreensaver-data xscreensaver-data-extra" >&2; exit 1; }
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xscreensaver-data xscreensaver-data-extra >&2
+}
+
+# cpu_window PID SECONDS: CPU of PID and of the X server over SECONDS, in percent of one
+# core; sets W_ALL (both), W_X (the X server alone) and W_SND (the sound server)
+cpu_window() {
+  local p0 x0 a0 t0 p1 x1 a1 t1
+  p0=$(cpu_ns "$1"); x0=$(cpu_ns "$X_PID"); a0=$(cpu_ns "$PULSE_PID"); t0=$(now_ns)
+  sleep "$2"
+  p1=$(cpu_ns "$1"); x1=$(cpu_ns "$X_PID"); a1=$(cpu_ns "$PULSE_PID"); t1=$(now_ns)
+  W_ALL=$(percent $((p1 - p0 + x1 - x0)) $((t1 - t0)))
+  W_X=$(percent $((x1 - x0)) $((t1 - t0)))
+  W_SND=$(percent $((a1 - a0)) $((t1 - t0)))
+}
+
+# map_ms NAME CODE FIRST CMD...: sets MAP_MS, the median time to map over a first run
+# (FIRST ms) and map_runs - 1 more starts, each stopped as soon as it is mapped
+map_ms() {
+  local name=$1 code=$2 i; shift 2
+  local times=("$1"); shift
+  for ((i = 2; i <= map_runs; i++)); do
+    run_on "$name-map$i" "$code" "$@"
+    times+=("$P_MAPPED_MS")
+    stop "$P_PID"
+  done
+  MAP_MS=$(printf '%s\n' "${times[@]}" | median | awk '{printf "%.1f", $1}')
+}
+
+row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@" >> "$work/rows.md"; }
+
+# measure LABEL CODE CMD...: a program that settles at once, sampled after a second;
+# sets M_ALL and M_PEAK
+measure() {
+  local label=$1 code=$2; shift 2
+  local name="p$((++serial))"
+  run_on "$name" "$code" "$@"
+  local pid=$P_PID first=$P_MAPPED_MS
+  sleep 1
+  cpu_window "$pid" "$seconds"
+  local all=$W_ALL x=$W_X peak; peak=$(mb "$(hwm_kb "$pid")")
+  stop "$pid"
+  map_ms "$name" "$code" "$first" "$@"
+  row "$label" "$all" "$x" "" "$peak" "$MAP_MS"
+  echo "  $label: $all % (X $x %), $peak MB" >&2
+  M_ALL=$all M_PEAK=$peak
+}
+
+# measure_show CODE WHAT: one run of the show: its title phase (1 to 4.5 s after the
+# window maps; the title lasts 5 s from the load), then its flights (from 11 s on);
+# sets S_ALL and S_PEAK for the flights
+measure_show() {
+  local code=$1 what=$2 name="p$((++serial))"
+  run_on "$name" "$code" "$zentrova" /s
+  local pid=$P_PID first=$P_MAPPED_MS t0; t0=$(now_ns)
+  sleep 1
+  cpu_window "$pid" 3.5
+  local title=$W_ALL title_x=$W_X title_snd=$W_SND title_peak; title_peak=$(mb "$(hwm_kb "$pid")")
+  sleep "$(awk -v t="$(( $(now_ns) - t0 ))" 'BEGIN {printf "%.3f", 11 - t / 1e9}')"
+  cpu_window "$pid" "$show_seconds"
+  local flights=$W_ALL flights_x=$W_X snd=$W_SND peak; peak=$(mb "$(hwm_kb "$pid")")
+  stop "$pid"
+  map_ms "$name" "$code" "$first" "$zentrova" /s
+  row "show, title phase (code $code)" "$title" "$title_x" "$title_snd" "$title_peak" "$MAP_MS"
+  row "show, flights, $what (code $code)" "$flights" "$flights_x" "$snd" "$peak" "$MAP_MS"
+  echo "  show code $code: title $title %, flights $flights % (X $flights_x %, sound server $snd %), $peak MB" >&2
+  S_ALL=$flights S_PEAK=$peak
+}
+
+compare() {
+  need_build "$build/bench/tick-regularity" "$build/bench/song_service"
+  need_hacks
+  seconds=${COMPARE_SECONDS:-15}
+  show_seconds=${COMPARE_SHOW_SECONDS:-30}
+  map_runs=${COMPARE_MAP_RUNS:-5}
+  serial=0
+  start_x compare
+  : > "$work/rows.md"
+  echo "measuring on $X_DISPLAY (1920 x 1080), one program at a time" >&2
+  measure_show 4 "music off"; local off=$S_ALL off_peak=$S_PEAK
+  measure_show 2 "music on"; local on=$S_ALL on_peak=$S_PEAK
+  measure "bare Qt window, still" 4 "$bare"; local still_peak=$M_PEAK
+  measure "bare Qt window, moving one image (rectangles)" 4 "$bare" --move; local moving=$M_ALL
+  local h
+  for h in "${hacks[@]}"; do
+    measure "xscreensaver $h -window" 4 "$hackdir/$h" -window -geometry 1920x1080+0+0
+  done
+
+  echo "  tick regularity (about 75 s) ..." >&2
+  local regular; regular=$(in_session regular 2 "$build/bench/tick-regularity" 2>/dev/null || true)
+  echo "  song changes ..." >&2
+  local songs; songs=$(cd "$build/bin" && { "$build/bench/song_service" --changes ZV1.mid ZV2.mid ZV3.mid ZV4.mid 2>/dev/null || true; })
+  stop "$X_PID"
+
+  echo "| program (1920 x 1080, alone on one Xvfb screen) | CPU, % of one core: program + X server | of which X server | sound server (not counted) | peak resident MB | exec to mapped, ms (median of $map_runs) |"
+  echo "|---|---:|---:|---:|---:|---:|"
+  cat "$work/rows.md"
+  echo
+  echo "CPU over ${show_seconds} s of flights from 11 s after the show's window mapped (title phase: 1 to 4.5 s); over ${seconds} s from 1 s after mapping for the others."
+  echo "The hacks run with their default settings as \`-window -geometry 1920x1080+0+0\`: a window of the whole screen (there is no window manager)."
+  echo
+  echo "| song service and flight ticks (code 2, songs into a null sink) | |"
+  echo "|---|---|"
+  printf '| song change, open + play: median / worst of %s (first open of the process included) | %s |\n' \
+    "$(sed -n 's/^open+play: .*(\([0-9]*\),.*/\1/p' <<< "$songs")" \
+    "$(sed -n 's/^open+play: median \([0-9.]*\) ms, worst \([0-9.]*\) ms.*/\1 ms \/ \2 ms/p' <<< "$songs")"
+  printf '| song change, close: median / worst | %s |\n' \
+    "$(sed -n 's/^close: *median \([0-9.]*\) ms, worst \([0-9.]*\) ms.*/\1 ms \/ \2 ms/p' <<< "$songs")"
+  printf '| interval between flight ticks, song playing: median / 99th percentile / worst (%s ticks) | %s |\n' \
+    "$(sed -n 's/^flight ticks \([0-9]*\),.*/\1/p' <<< "$regular")" \
+    "$(sed -n 's/.*median \([0-9.]*\), p99 \([0-9.]*\), max \([0-9.]*\),.*/\1 ms \/ \2 ms \/ \3 ms/p' <<< "$regular")"
+  printf '| interval across each of the three song changes | %s |\n' \
+    "$(sed -n 's/^interval across a song change: \([0-9.]*\) ms/\1 ms/p' <<< "$regular" | paste -sd, - | sed 's/,/, /g')"
+  echo
+  awk -v off="$off" -v mv="$moving" -v on="$on" -v p4="$off_peak" -v p2="$on_peak" -v still="$still_peak" 'BEGIN {
+    printf "Targets:\n"
+    printf "- flights with music off within 1.3 times the moving bare window: %.2f times, %s\n", off / mv, off <= 1.3 * mv ? "met" : "missed"
+    printf "- flights with music on under 5 %% of one core: %s %%, %s\n", on, on < 5 ? "met" : "missed"
+    printf "- peak memory within the still bare window'"'"'s %.1f MB + 15 MB: music off %.1f MB, %s; music on %.1f MB, %s\n", still,
+      p4, p4 <= still + 15 ? "met" : "missed", p2, p2 <= still + 15 ? "met" : "missed"
+  }'
+}
+
 case "${1:-}" in
+  startup | cycle | ticks | compare) ;;
+  *) echo "usage: $0 startup [RUNS] | cycle | ticks | compare" >&2; exit 2 ;;
+esac
+need_build
+start_pulse
+case "$1" in
   startup) startup "${2:-5}" ;;
   cycle) cycle ;;
   ticks) ticks ;;
-  *) echo "usage: $0 startup [RUNS] | cycle | ticks" >&2; exit 2 ;;
+  compare) compare ;;
 esac

@@ -2,8 +2,9 @@
 // (the first open of the process included), the processor time the synthesizer takes
 // while a song plays, the memory it adds, and what each synthesizer setting costs.
 //
-//   build/bench/song_service [song.mid ...]
+//   build/bench/song_service [--changes] [song.mid ...]
 //
+// --changes stops after the song-change times (for the side-by-side table).
 // Without songs it plays a busy song of its own. Sound goes to a private sound server
 // with a null sink that the tool starts itself, so the figures need no speakers.
 
@@ -192,8 +193,13 @@ int main(int argc, char** argv)
     if (!mkdtemp(folder))
         return 1;
     std::vector<std::string> songs;
-    for (int i = 1; i < argc; ++i)
-        songs.push_back(argv[i]);
+    bool changesOnly = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--changes")
+            changesOnly = true;
+        else
+            songs.push_back(argv[i]);
+    }
     if (songs.empty()) {
         songs.push_back(std::string(folder) + "/dense.mid");
         testsong::write(songs.back(), testsong::dense(30));
@@ -243,6 +249,12 @@ int main(int argc, char** argv)
                 openPlay.worst(), openPlay.samples.size());
     std::printf("close:     median %.3f ms, worst %.3f ms (%zu)\n\n", close.median(), close.worst(),
                 close.samples.size());
+    if (changesOnly) {
+        send("close song");
+        mci::testing::restart();
+        std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+        return 0;
+    }
 
     // Processor time of the whole process while each song plays, and while none does.
     double cpu = 0, seconds = 0;
