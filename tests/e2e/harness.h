@@ -3,6 +3,7 @@
 // sink and a recorder on it, and the program under test as a child process.
 // Each fixture owns a temporary folder and cleans up after itself.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -126,5 +127,8 @@ std::string readFile(const std::string& path);
 
 // Sleeps ms milliseconds.
 void sleepMs(int ms);
+
+// Waits up to ms for the condition, checking every 50 ms; true once it holds.
+bool waitFor(const std::function<bool()>& done, int ms);
 
 } // namespace e2e

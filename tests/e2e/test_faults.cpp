@@ -14,20 +14,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using e2e::ShowSession;
+using e2e::waitFor;
 
 constexpr char kSetupTitle[] = "Zentrova Screen Saver Setup";
-
-// Waits up to ms for the condition; true once it holds.
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (Clock::now() >= deadline)
-            return false;
-        e2e::sleepMs(50);
-    }
-    return true;
-}
 
 int visibleWindows(const e2e::Xvfb& x, int pid)
 {

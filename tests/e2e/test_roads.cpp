@@ -14,6 +14,7 @@ using Clock = std::chrono::steady_clock;
 using e2e::kSilence;
 using e2e::kSound;
 using e2e::loudest;
+using e2e::waitFor;
 
 constexpr char kSetupTitle[] = "Zentrova Screen Saver Setup";
 
@@ -27,18 +28,6 @@ int visibleWindows(const e2e::Xvfb& x, int pid)
 {
     const std::string out = x.query({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid)});
     return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
-}
-
-// Waits up to ms for the condition; true once it holds.
-bool waitFor(const std::function<bool()>& done, int ms)
-{
-    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (Clock::now() >= deadline)
-            return false;
-        e2e::sleepMs(50);
-    }
-    return true;
 }
 
 // Takes screenshots until one satisfies seen, up to ms; the last one taken.
