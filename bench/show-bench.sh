@@ -3,12 +3,14 @@
 # side with bare Qt windows (bare-window). Needs a Release build.
 #
 #   bench/show-bench.sh startup [RUNS]   time to map, CPU in the title phase, peak RSS
-#   bench/show-bench.sh cycle            CPU over one whole cycle with code 4, against a
-#                                        bare window moving one image (rectangles / whole)
+#   bench/show-bench.sh cycle [CODE]     CPU over one whole cycle with a settings code (4, music
+#                                        off, unless given), against a bare window moving one
+#                                        image (rectangles / whole), and the show's threads
 #   bench/show-bench.sh ticks            spread of the flight ticks with songs playing (code 2)
 #                                        into a private PulseAudio null sink
 #
-# CPU is the program plus its own X server, from /proc/PID/task/*/schedstat (ns).
+# CPU is the program plus its own X server, from /proc/PID/task/*/schedstat (ns); over a
+# whole cycle, whose sound threads come and go, from /proc/PID/stat.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZENTROVA_BUILD_DIR:-$root/build}"
@@ -35,6 +37,9 @@ cpu_ns() { # all threads of a process
   done
   echo "$sum"
 }
+proc_ns() { # the whole process, threads that have ended included (10 ms steps)
+  awk -v hz="$(getconf CLK_TCK)" '{sub(/^.*\) /, ""); printf "%.0f\n", ($12 + $13) * 1e9 / hz}' /proc/"$1"/stat
+}
 main_ns() { local t; read -r t _ < /proc/"$1"/task/"$1"/schedstat; echo "$t"; } # the UI thread alone
 hwm_kb() { awk '/^VmHWM/ {print $2}' /proc/"$1"/status; }
 now_ns() { date +%s%N; }
@@ -50,6 +55,10 @@ start_pulse() {
   pids+=("$!")
   for _ in $(seq 100); do [ -S "$pa/native" ] && break; sleep 0.05; done
   PULSE="unix:$pa/native"
+  # A listener with a short latency, as a sound card: an idle null sink sleeps up to
+  # two seconds and would stall each new stream that long.
+  PULSE_SERVER="$PULSE" parec -d null.monitor --latency-msec=20 >/dev/null 2>&1 &
+  pids+=("$!")
 }
 
 # start_x NAME: a private 1920 x 1080 screen; sets X_PID and X_DISPLAY
@@ -124,26 +133,34 @@ startup() {
 }
 
 cycle() {
+  local code=${1:-4}
   # One whole first cycle: title and intro (10 s), the nine first flights, the pause (5 s).
   local flights
   flights=$("$ticks" 1920 1080 | awk '{s += $2} END {print s}')
   local seconds
   seconds=$(awk -v t="$flights" 'BEGIN {printf "%.1f", 15 + t / 64}')
   echo "one cycle at 1920 x 1080: $flights flight ticks, $seconds s"
-  launch show 4 "$zentrova" /s;   local sp=$P_PID sx=$X_PID
+  launch show "$code" "$zentrova" /s;   local sp=$P_PID sx=$X_PID
   launch rects 4 "$bare" --move;  local rp=$P_PID rx=$X_PID
   launch full 4 "$bare" --full;   local fp=$P_PID fx=$X_PID
   local s0 sx0 r0 rx0 f0 fx0 t0
   local m0; m0=$(main_ns $sp)
-  s0=$(cpu_ns $sp); sx0=$(cpu_ns $sx); r0=$(cpu_ns $rp); rx0=$(cpu_ns $rx); f0=$(cpu_ns $fp); fx0=$(cpu_ns $fx)
+  s0=$(proc_ns $sp); sx0=$(cpu_ns $sx); r0=$(proc_ns $rp); rx0=$(cpu_ns $rx); f0=$(proc_ns $fp); fx0=$(cpu_ns $fx)
   t0=$(now_ns)
   sleep "$seconds"
   local t1; t1=$(now_ns)
   local pct='BEGIN {printf "%.2f", 100 * d / t}'
-  echo "show (code 4)             cpu $(awk -v d=$(( $(cpu_ns $sp) - s0 + $(cpu_ns $sx) - sx0 )) -v t=$((t1 - t0)) "$pct") %"
+  echo "show (code $code)             cpu $(awk -v d=$(( $(proc_ns $sp) - s0 + $(cpu_ns $sx) - sx0 )) -v t=$((t1 - t0)) "$pct") %"
   echo "  of which its UI thread        $(awk -v d=$(( $(main_ns $sp) - m0 )) -v t=$((t1 - t0)) "$pct") %, X server $(awk -v d=$(( $(cpu_ns $sx) - sx0 )) -v t=$((t1 - t0)) "$pct") %"
-  echo "bare, rectangles repainted cpu $(awk -v d=$(( $(cpu_ns $rp) - r0 + $(cpu_ns $rx) - rx0 )) -v t=$((t1 - t0)) "$pct") %"
-  echo "bare, whole window        cpu $(awk -v d=$(( $(cpu_ns $fp) - f0 + $(cpu_ns $fx) - fx0 )) -v t=$((t1 - t0)) "$pct") %"
+  echo "bare, rectangles repainted cpu $(awk -v d=$(( $(proc_ns $rp) - r0 + $(cpu_ns $rx) - rx0 )) -v t=$((t1 - t0)) "$pct") %"
+  echo "bare, whole window        cpu $(awk -v d=$(( $(proc_ns $fp) - f0 + $(cpu_ns $fx) - fx0 )) -v t=$((t1 - t0)) "$pct") %"
+  # Which threads the show has at the end, by name (the synthesizer's own, the sound
+  # server client's, ...), with their CPU over their lives; ended threads are not listed.
+  echo "threads of the show at the end (count, name, seconds of CPU since start):"
+  local f
+  for f in /proc/"$sp"/task/*; do
+    printf '%s %s\n' "$(cat "$f/comm" 2>/dev/null)" "$(awk '{print $1}' "$f/schedstat" 2>/dev/null)"
+  done | awk 'NF == 2' | awk '{n[$1]++; t[$1] += $2} END {for (k in n) printf "  %2d %-16s %.2f\n", n[k], k, t[k] / 1e9}' | sort -k3 -rn
 }
 
 ticks() {
@@ -157,7 +174,7 @@ ticks() {
 start_pulse
 case "${1:-}" in
   startup) startup "${2:-5}" ;;
-  cycle) cycle ;;
+  cycle) cycle "${2:-4}" ;;
   ticks) ticks ;;
-  *) echo "usage: $0 startup [RUNS] | cycle | ticks" >&2; exit 2 ;;
+  *) echo "usage: $0 startup [RUNS] | cycle [CODE] | ticks" >&2; exit 2 ;;
 esac
