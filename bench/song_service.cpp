@@ -1,6 +1,7 @@
 // Measures the song service: how long "open"+"play" and "close" hold up the caller
-// (the first open of the process included), the processor time the synthesizer takes
-// while a song plays, the memory it adds, and what each synthesizer setting costs.
+// (the first open of the process included, and a song that must reopen the audio
+// output), the processor time the service takes while a song plays and once the
+// output has closed, the memory it adds, and what each synthesizer setting costs.
 //
 //   build/bench/song_service [--changes] [song.mid ...]
 //
@@ -18,7 +19,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -63,6 +67,38 @@ double threadCpuSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
+// Processor seconds of each thread of the process, summed by thread name.
+std::map<std::string, double> cpuSecondsByThread()
+{
+    std::map<std::string, double> byName;
+    DIR* tasks = opendir("/proc/self/task");
+    if (!tasks)
+        return byName;
+    const double tick = static_cast<double>(sysconf(_SC_CLK_TCK));
+    while (dirent* entry = readdir(tasks)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const std::string folder = std::string("/proc/self/task/") + entry->d_name;
+        std::string name, stat;
+        std::getline(std::ifstream(folder + "/comm"), name);
+        std::getline(std::ifstream(folder + "/stat"), stat);
+        // Fields after the name in parentheses; utime and stime are the 14th and 15th.
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(stat.substr(close + 2));
+        std::string field;
+        double ticks = 0;
+        for (int i = 3; i <= 15 && rest >> field; ++i) {
+            if (i >= 14)
+                ticks += std::stod(field);
+        }
+        byName[name] += ticks / tick;
+    }
+    closedir(tasks);
+    return byName;
+}
+
 struct Figures {
     std::vector<double> samples;
     void add(double v) { samples.push_back(v); }
@@ -74,10 +110,14 @@ struct Figures {
     double worst() { return samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end()); }
 };
 
-// A private PulseAudio server with a null sink, as the end-to-end tests use.
+// A private PulseAudio server with a null sink, as the end-to-end tests use, and a
+// reader of its monitor asking for a short latency: otherwise the idle null sink
+// sleeps up to two seconds and a new stream stalls that long, where a sound card
+// would not.
 struct SoundServer {
     std::string dir;
     pid_t pid = -1;
+    pid_t listener = -1;
 
     bool start()
     {
@@ -105,10 +145,21 @@ struct SoundServer {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+        listener = fork();
+        if (listener == 0) {
+            freopen("/dev/null", "w", stdout);
+            freopen("/dev/null", "w", stderr);
+            execlp("parec", "parec", "-d", "null.monitor", "--latency-msec=20", static_cast<char*>(nullptr));
+            _exit(127);
+        }
         return access(socket.c_str(), F_OK) == 0;
     }
     ~SoundServer()
     {
+        if (listener > 0) {
+            kill(listener, SIGTERM);
+            waitpid(listener, nullptr, 0);
+        }
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
@@ -247,7 +298,7 @@ int main(int argc, char** argv)
     }
     std::printf("open+play: median %.3f ms, worst %.3f ms (%zu, first open included)\n", openPlay.median(),
                 openPlay.worst(), openPlay.samples.size());
-    std::printf("close:     median %.3f ms, worst %.3f ms (%zu)\n\n", close.median(), close.worst(),
+    std::printf("close:     median %.3f ms, worst %.3f ms (%zu)\n", close.median(), close.worst(),
                 close.samples.size());
     if (changesOnly) {
         send("close song");
@@ -256,24 +307,53 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // Processor time of the whole process while each song plays, and while none does.
+    // A song after the output has closed: the caller must not wait for it to reopen.
+    Figures reopen, closing, reopening;
+    for (int i = 0; i < 5; ++i) {
+        send("close song");
+        t = Clock::now();
+        mci::testing::waitForOutput(false, 10000);
+        closing.add(msSince(t));
+        t = Clock::now();
+        send("open " + songs[0] + " type sequencer alias song");
+        send("play song");
+        reopen.add(msSince(t));
+        mci::testing::waitForOutput(true, 10000);
+        reopening.add(msSince(t));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    std::printf("open+play with the output closed: median %.3f ms, worst %.3f ms (%zu); output open %.0f ms later\n",
+                reopen.median(), reopen.worst(), reopen.samples.size(), reopening.median());
+    std::printf("output closed %.0f ms after a close (median)\n\n", closing.median());
+
+    // Processor time of the whole process while each song plays, and once none does.
     double cpu = 0, seconds = 0;
+    std::map<std::string, double> byThread;
     for (const auto& song : songs) {
         send("close song");
         send("open " + song + " type sequencer alias song");
         send("play song");
+        mci::testing::waitForOutput(true, 10000);
         const double c0 = processCpuSeconds();
+        const auto threads0 = cpuSecondsByThread();
         t = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(songs.size() > 1 ? 4 : 10));
         cpu += processCpuSeconds() - c0;
+        for (const auto& [name, s] : cpuSecondsByThread())
+            byThread[name] += s - (threads0.count(name) ? threads0.at(name) : 0);
         seconds += msSince(t) / 1000;
     }
     send("close song");
-    std::printf("CPU while a song plays: %.2f %% of one core\n", 100 * cpu / seconds);
+    std::printf("CPU while a song plays: %.2f %% of one core; by thread:", 100 * cpu / seconds);
+    for (const auto& [name, s] : byThread)
+        std::printf(" %s %.2f %%", name.c_str(), 100 * s / seconds);
+    std::printf("\n");
+    mci::testing::waitForOutput(false, 10000);
     double c0 = processCpuSeconds();
     t = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(4));
-    std::printf("CPU with no song open:  %.2f %% of one core\n\n", 100 * (processCpuSeconds() - c0) / (msSince(t) / 1000));
+    std::printf("CPU with no song open (output closed): %.2f %% of one core\n\n",
+                100 * (processCpuSeconds() - c0) / (msSince(t) / 1000));
     mci::testing::restart();
 
     // What each setting costs, rendered offline (synthesis only, no output).

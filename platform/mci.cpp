@@ -5,12 +5,16 @@
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
+#include <pthread.h>
+#include <pulse/simple.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
@@ -220,6 +224,12 @@ struct Song {
 // the synthesizer's player list is not safe to change while it renders.
 std::mutex g_render;
 
+// An open audio stream, fed by its own thread calling render(); closing it stops the thread.
+class Output {
+public:
+    virtual ~Output() = default;
+};
+
 struct Service {
     std::mutex mutex; // everything below but renders
     std::condition_variable changed; // state or output changed
@@ -234,7 +244,7 @@ struct Service {
     std::thread worker;
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
-    fluid_audio_driver_t* driver = nullptr; // set only while open; only the worker and restart change it
+    std::unique_ptr<Output> output; // set only while open; only the worker and restart change it
     unsigned long renders = 0; // audio periods rendered, under g_render: tells when silence has gone out
     long quietFrames = 0;      // frames rendered since the last audible one, under g_render
     std::vector<std::unique_ptr<Song>> songs;
@@ -330,23 +340,90 @@ bool anySongPlaying(Service& s)
     return playing;
 }
 
-// The sound server when one answers, else the sound card.
-fluid_audio_driver_t* openOutput(fluid_settings_t* settings, fluid_synth_t* synth, const std::string& driverName)
-{
-    std::vector<std::string> drivers{"pulseaudio", "alsa"};
-    if (!driverName.empty())
-        drivers = {driverName};
-    for (const auto& name : drivers) {
-        fluid_settings_setstr(settings, "audio.driver", name.c_str());
-        // About 46 ms of sound queued ahead: enough to ride out a busy moment,
-        // short enough that a close is silent well within 100 ms. The sound server
-        // queues one period, the sound card all but one of its periods.
-        fluid_settings_setint(settings, "audio.period-size", name == "pulseaudio" ? 2048 : 1024);
-        fluid_settings_setint(settings, "audio.periods", 3);
-        if (fluid_audio_driver_t* driver = new_fluid_audio_driver2(settings, render, synth))
-            return driver;
+// The sound server, written to directly. Queues about 46 ms, enough to ride out a
+// busy moment, short enough that a close is silent well within 100 ms. FluidSynth's
+// own writer lets the server ask for sound a few milliseconds at a time, which wakes
+// two threads some 150 times a second; asking for half the queue at once wakes them
+// about half as often, and the sound server's share of playing a song drops by a third.
+class ServerOutput final : public Output {
+public:
+    static std::unique_ptr<Output> open(fluid_synth_t* synth)
+    {
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kSampleRate, 2};
+        pa_buffer_attr buffer{};
+        buffer.maxlength = static_cast<std::uint32_t>(-1);
+        buffer.tlength = 2 * kChunk * kFrameBytes;
+        buffer.minreq = kChunk * kFrameBytes;
+        buffer.prebuf = static_cast<std::uint32_t>(-1);
+        buffer.fragsize = static_cast<std::uint32_t>(-1);
+        int error = 0;
+        pa_simple* stream = pa_simple_new(nullptr, "Zentrova", PA_STREAM_PLAYBACK, nullptr, "Music", &spec, nullptr, &buffer, &error);
+        if (!stream)
+            return nullptr;
+        return std::unique_ptr<Output>(new ServerOutput(stream, synth));
     }
-    return nullptr;
+    ~ServerOutput() override
+    {
+        running_ = false;
+        thread_.join();
+        pa_simple_free(stream_);
+    }
+
+private:
+    static constexpr std::uint32_t kChunk = 1024; // frames rendered and written at a time
+    static constexpr std::uint32_t kFrameBytes = 2 * sizeof(float);
+
+    ServerOutput(pa_simple* stream, fluid_synth_t* synth) : stream_(stream), thread_([this, synth] { run(synth); }) {}
+
+    void run(fluid_synth_t* synth)
+    {
+        pthread_setname_np(pthread_self(), "zv-sound");
+        // As FluidSynth's own audio threads: real-time when the system allows it.
+        sched_param priority{};
+        priority.sched_priority = 60;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+        std::vector<float> left(kChunk), right(kChunk), frames(2 * kChunk);
+        float* out[2] = {left.data(), right.data()};
+        while (running_) {
+            render(synth, kChunk, 0, nullptr, 2, out);
+            for (std::uint32_t i = 0; i < kChunk; ++i) {
+                frames[2 * i] = left[i];
+                frames[2 * i + 1] = right[i];
+            }
+            int error = 0;
+            if (pa_simple_write(stream_, frames.data(), frames.size() * sizeof(float), &error) < 0)
+                break; // the server went away: silence
+        }
+    }
+
+    pa_simple* stream_;
+    std::atomic<bool> running_{true};
+    std::thread thread_;
+};
+
+// Any other output FluidSynth has: the sound card without a sound server.
+class DriverOutput final : public Output {
+public:
+    explicit DriverOutput(fluid_audio_driver_t* driver) : driver_(driver) {}
+    ~DriverOutput() override { delete_fluid_audio_driver(driver_); }
+
+private:
+    fluid_audio_driver_t* driver_;
+};
+
+// The sound server when one answers, else the sound card; or the named FluidSynth driver.
+std::unique_ptr<Output> openOutput(fluid_settings_t* settings, fluid_synth_t* synth, const std::string& driverName)
+{
+    if (driverName.empty()) {
+        if (auto server = ServerOutput::open(synth))
+            return server;
+    }
+    fluid_settings_setstr(settings, "audio.driver", driverName.empty() ? "alsa" : driverName.c_str());
+    // About 46 ms queued, as for the sound server: the card plays all but one of its periods.
+    fluid_settings_setint(settings, "audio.period-size", 1024);
+    fluid_settings_setint(settings, "audio.periods", 3);
+    fluid_audio_driver_t* driver = new_fluid_audio_driver2(settings, render, synth);
+    return driver ? std::make_unique<DriverOutput>(driver) : nullptr;
 }
 
 // Soundfont, then a first audio output (an output that cannot open is known before
@@ -359,7 +436,7 @@ bool load(Service& s, std::unique_lock<std::mutex>& lock)
     lock.unlock();
     fluid_settings_t* settings = new_fluid_settings();
     fluid_synth_t* synth = nullptr;
-    fluid_audio_driver_t* driver = nullptr;
+    std::unique_ptr<Output> output;
     if (settings) {
         applyTuning(settings);
         synth = new_fluid_synth(settings);
@@ -367,9 +444,9 @@ bool load(Service& s, std::unique_lock<std::mutex>& lock)
     const bool loaded = synth && fluid_synth_sfload(synth, soundfont.c_str(), 1) != FLUID_FAILED
         && fluid_synth_sfcount(synth) > 0;
     if (loaded && !silent)
-        driver = openOutput(settings, synth, driverName);
+        output = openOutput(settings, synth, driverName);
     lock.lock();
-    if (!loaded || (!driver && !silent)) {
+    if (!loaded || (!output && !silent)) {
         if (synth)
             delete_fluid_synth(synth);
         if (settings)
@@ -384,7 +461,7 @@ bool load(Service& s, std::unique_lock<std::mutex>& lock)
     }
     s.settings = settings;
     s.synth = synth;
-    s.driver = driver;
+    s.output = std::move(output);
     s.state = EngineState::Ready;
     for (auto& song : s.songs)
         attach(s, *song);
@@ -405,17 +482,16 @@ void work()
     }
     while (!s.quit) {
         const bool playing = anySongPlaying(s);
-        if (s.driver) {
+        if (s.output) {
             long quietFrames;
             {
                 std::lock_guard renderLock(g_render);
                 quietFrames = s.quietFrames;
             }
             if (!playing && quietFrames >= kQuietFramesBeforeClosing) {
-                fluid_audio_driver_t* driver = s.driver;
-                s.driver = nullptr;
+                std::unique_ptr<Output> output = std::move(s.output);
                 lock.unlock(); // waits for the audio thread's last period
-                delete_fluid_audio_driver(driver);
+                output.reset();
                 lock.lock();
                 s.changed.notify_all();
                 continue;
@@ -427,14 +503,15 @@ void work()
                 s.quietFrames = 0;
             }
             lock.unlock();
-            fluid_audio_driver_t* driver = openOutput(s.settings, s.synth, s.driverName);
+            std::unique_ptr<Output> output = openOutput(s.settings, s.synth, s.driverName);
             lock.lock();
-            if (driver)
-                s.driver = driver;
+            const bool opened = output != nullptr;
+            if (opened)
+                s.output = std::move(output);
             else
                 s.state = EngineState::Failed; // the sound server or card went away
             s.changed.notify_all();
-            if (!driver) {
+            if (!opened) {
                 untilQuit();
                 return;
             }
@@ -462,7 +539,7 @@ void endOfProcess()
         silence(s);
         before = s.renders;
     }
-    if (!s.driver)
+    if (!s.output)
         return;
     for (int i = 0; i < 40; ++i) {
         {
@@ -641,11 +718,9 @@ void restart(const std::string& soundfont, const std::string& driver)
     if (worker.joinable())
         worker.join();
     lock.lock();
-    fluid_audio_driver_t* driverToDelete = s.driver;
-    s.driver = nullptr;
+    std::unique_ptr<Output> output = std::move(s.output);
     lock.unlock(); // the audio thread must be able to finish its period
-    if (driverToDelete)
-        delete_fluid_audio_driver(driverToDelete);
+    output.reset();
     lock.lock();
     for (auto& song : s.songs) {
         if (song->player)
@@ -674,7 +749,7 @@ bool waitForOutput(bool open, int timeoutMs)
 {
     Service& s = service();
     std::unique_lock lock(s.mutex);
-    return s.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return (s.driver != nullptr) == open; });
+    return s.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return (s.output != nullptr) == open; });
 }
 
 bool waitUntilReady(int timeoutMs)
