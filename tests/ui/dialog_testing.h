@@ -57,6 +57,16 @@ protected:
         fs::create_directories(file().parent_path());
         std::ofstream(file(), std::ios::binary | std::ios::trunc) << bytes;
     }
+    // A fresh process's view of these settings: the file as given (none for nothing)
+    // and no earlier read remembered.
+    void startWith(const std::optional<std::string>& bytes) const
+    {
+        std::error_code ec;
+        fs::remove(file(), ec);
+        if (bytes)
+            put(*bytes);
+        ResetIniReadValueForTest();
+    }
     // Nothing when there is no settings file.
     std::optional<std::string> stored() const
     {

@@ -171,11 +171,7 @@ TEST_F(Setup, LoadPlaysTheSetupSongAndSetsTheControlsFromTheCode)
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
-        std::error_code ec;
-        fs::remove(file(), ec);
-        if (r.file)
-            put(*r.file);
-        ResetIniReadValueForTest();
+        startWith(r.file);
         SongFile.clear();
         commands.clear();
         frmSetup form;
@@ -313,11 +309,7 @@ TEST_F(Setup, ClosingByTheFrameStoresNothingAndLeavesTheSong)
     };
     for (const Row& r : {Row{"no file", std::nullopt}, Row{"code 3", " 3 \r\n"}}) {
         SCOPED_TRACE(r.what);
-        std::error_code ec;
-        fs::remove(file(), ec);
-        if (r.file)
-            put(*r.file);
-        ResetIniReadValueForTest();
+        startWith(r.file);
         bool seen = false;
         WhenWindowShows close({}, [&](QWidget* w) {
             seen = true;
