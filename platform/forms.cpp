@@ -2,6 +2,7 @@
 
 #include "platform/forms_clock.h"
 #include "platform/screen.h"
+#include "platform/server_surface.h"
 
 #include <QEventLoop>
 #include <QKeyEvent>
@@ -71,7 +72,12 @@ public:
         pal.setColor(QPalette::Window, background_);
         setPalette(pal);
         setAutoFillBackground(false);
+        surface_ = ServerSurface::create(*this);
+        if (surface_)
+            setAttribute(Qt::WA_PaintOnScreen); // the surface draws; no image of the window here
     }
+
+    QPaintEngine* paintEngine() const override { return surface_ ? nullptr : QWidget::paintEngine(); }
 
     void detach() { form_ = nullptr; }
     int depth = 0;
@@ -97,19 +103,23 @@ protected:
             activateWindow();
             grabKeyboard();
         }
-        QPainter p(this);
         const QRegion& region = e->region();
         const std::vector<Picture*> none;
         const auto& pictures = form_ ? form_->pictures_ : none;
-        for (const QRect& r : region) {
-            p.fillRect(r, background_);
-            for (const Picture* pic : pictures) {
-                if (!pic->Visible())
-                    continue;
-                const QRect pr = pic->pixelRect();
-                const QRect part = pr & r;
-                if (!part.isEmpty())
-                    p.drawImage(part.topLeft(), pic->bitmap(), part.translated(-pr.topLeft()));
+        if (surface_) {
+            surface_->paint(region, pictures, background_);
+        } else {
+            QPainter p(this);
+            for (const QRect& r : region) {
+                p.fillRect(r, background_);
+                for (const Picture* pic : pictures) {
+                    if (!pic->Visible())
+                        continue;
+                    const QRect pr = pic->pixelRect();
+                    const QRect part = pr & r;
+                    if (!part.isEmpty())
+                        p.drawImage(part.topLeft(), pic->bitmap(), part.translated(-pr.topLeft()));
+                }
             }
         }
         if (form_ && form_->paintObserverForTest)
@@ -118,9 +128,14 @@ protected:
             // On the screen now: decode the other pictures while nothing needs them.
             warmedUp_ = true;
             QTimer::singleShot(0, this, [this] {
-                if (form_)
-                    for (const Picture* pic : form_->pictures_)
+                if (!form_)
+                    return;
+                for (const Picture* pic : form_->pictures_) {
+                    if (surface_)
+                        surface_->prepare(*pic);
+                    else
                         pic->bitmap();
+                }
             });
         }
     }
@@ -173,6 +188,7 @@ private:
 
     Form* form_;
     QColor background_;
+    std::unique_ptr<ServerSurface> surface_;
     bool warmedUp_ = false;
 };
 
