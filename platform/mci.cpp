@@ -2,6 +2,7 @@
 
 #include "platform/midifile.h"
 #include "platform/process.h"
+#include "platform/soundfont.h"
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
@@ -440,6 +441,8 @@ bool load(Service& s, std::unique_lock<std::mutex>& lock)
     if (settings) {
         applyTuning(settings);
         synth = new_fluid_synth(settings);
+        if (synth)
+            soundfont::addLoader(synth);
     }
     const bool loaded = synth && fluid_synth_sfload(synth, soundfont.c_str(), 1) != FLUID_FAILED
         && fluid_synth_sfcount(synth) > 0;
