@@ -288,6 +288,7 @@ int render(void* data, int length, int, float*[], int outputs, float* out[])
 void applyTuning(fluid_settings_t* settings)
 {
     fluid_settings_setint(settings, "synth.lock-memory", 0);
+    fluid_settings_setint(settings, "synth.polyphony", kVoices);
     fluid_settings_setint(settings, "synth.cpu-cores", 1);
     fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
     fluid_settings_setint(settings, "synth.reverb.active", 1);

@@ -1,3 +1,4 @@
+#include "platform/mci.h"
 #include "platform/soundfont.h"
 #include "tests/e2e/harness.h"
 
@@ -37,8 +38,8 @@ struct Synth {
     }
     bool load(const std::string& path) { return fluid_synth_sfload(synth, path.c_str(), 1) != FLUID_FAILED; }
 
-    // Seconds of a song, both channels interleaved.
-    std::vector<float> render(const std::string& song, int seconds)
+    // Seconds of a song (at most), both channels interleaved; peakVoices: the most voices sounding at once.
+    std::vector<float> render(const std::string& song, int seconds, int* peakVoices = nullptr)
     {
         fluid_player_t* player = new_fluid_player(synth);
         fluid_player_add(player, song.c_str());
@@ -46,10 +47,12 @@ struct Synth {
         std::vector<float> left(1024), right(1024), all;
         float* out[2] = {left.data(), right.data()};
         float* effects[4] = {left.data(), right.data(), left.data(), right.data()};
-        for (int block = 0; block < seconds * 44100 / 1024; ++block) {
+        for (int block = 0; block < seconds * 44100 / 1024 && fluid_player_get_status(player) == FLUID_PLAYER_PLAYING; ++block) {
             std::fill(left.begin(), left.end(), 0.f);
             std::fill(right.begin(), right.end(), 0.f);
             fluid_synth_process(synth, 1024, 4, effects, 2, out);
+            if (peakVoices)
+                *peakVoices = std::max(*peakVoices, fluid_synth_get_active_voice_count(synth));
             for (int i = 0; i < 1024; ++i) {
                 all.push_back(left[static_cast<std::size_t>(i)]);
                 all.push_back(right[static_cast<std::size_t>(i)]);
@@ -112,6 +115,20 @@ TEST(Soundfont, SongsSoundAsWithFluidSynthsOwnLoader)
         const auto got = compact.render(path, 20);
         EXPECT_GT(loudest(expected), 0.01);
         EXPECT_LT(largestDifference(got, expected), 1e-6);
+    }
+}
+
+// The service sounds fewer voices than FluidSynth's default: none of our songs may need more.
+TEST(Soundfont, OurSongsNeverRunOutOfVoices)
+{
+    for (const char* song : {"ZV1.mid", "ZV2.mid", "ZV3.mid", "ZV4.mid", "ZV5.mid"}) {
+        SCOPED_TRACE(song);
+        Synth synth(true);
+        ASSERT_TRUE(synth.load(kSystemSoundfont));
+        int peak = 0;
+        synth.render(std::string(ZV_RUNTIME_DIR) + "/" + song, 600, &peak);
+        EXPECT_GT(peak, 0);
+        EXPECT_LE(peak, platform::mci::kVoices);
     }
 }
 
