@@ -379,7 +379,7 @@ private:
     static constexpr std::uint32_t kChunk = 1024; // frames asked for at a time
     static constexpr std::uint32_t kFrameBytes = 2 * sizeof(float);
 
-    explicit ServerOutput(fluid_synth_t* synth) : synth_(synth), left_(kChunk), right_(kChunk) {}
+    explicit ServerOutput(fluid_synth_t* synth) : synth_(synth), left_(2 * kChunk), right_(2 * kChunk) {}
 
     // Connects and waits, with the library's thread running, until the stream plays or fails.
     bool start()
@@ -457,7 +457,8 @@ private:
             std::size_t size = bytes;
             if (pa_stream_begin_write(stream, &buffer, &size) < 0 || !buffer)
                 return;
-            const std::size_t frames = std::min<std::size_t>(size / kFrameBytes, kChunk);
+            // A request is a little over the chunk as often as not: one render takes it all.
+            const std::size_t frames = std::min<std::size_t>(size / kFrameBytes, self->left_.size());
             float* out[2] = {self->left_.data(), self->right_.data()};
             render(self->synth_, static_cast<int>(frames), 0, nullptr, 2, out);
             auto* interleaved = static_cast<float*>(buffer);
@@ -673,6 +674,8 @@ void closeLocked(Service& s, Song& song)
         delete_fluid_player(song.player);
         song.player = nullptr;
         silence(s);
+        // The next song reads in the samples it plays; memory need not keep every song's.
+        soundfont::releaseSamples(s.synth);
     }
     s.songs.erase(std::find_if(s.songs.begin(), s.songs.end(), [&](const auto& p) { return p.get() == &song; }));
 }

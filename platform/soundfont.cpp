@@ -1,11 +1,13 @@
 #include "platform/soundfont.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -135,7 +137,19 @@ struct Font {
     std::size_t mapLength = 0;
     std::size_t next = 0; // preset iteration
 
-    ~Font()
+    ~Font();
+};
+
+// The compact fonts alive, to tell them from FluidSynth's own.
+std::mutex g_fontsMutex;
+std::vector<const Font*> g_fonts;
+
+Font::~Font()
+{
+    {
+        std::lock_guard lock(g_fontsMutex);
+        std::erase(g_fonts, this);
+    }
     {
         for (auto& preset : presets) {
             if (preset.handle)
@@ -148,7 +162,7 @@ struct Font {
         if (map != MAP_FAILED)
             ::munmap(map, mapLength);
     }
-};
+}
 
 // FluidSynth scales attenuation as the hardware the format came from did; so do we.
 constexpr double kAttenuationFactor = static_cast<double>(0.4f);
@@ -498,6 +512,10 @@ fluid_sfont_t* load(fluid_sfloader_t*, const char* filename)
     fluid_sfont_t* sfont = readable ? new_fluid_sfont(fontName, fontPreset, fontFirst, fontNext, fontFree) : nullptr;
     if (sfont && build(fd, tables, *font, sfont)) {
         ::close(fd);
+        {
+            std::lock_guard lock(g_fontsMutex);
+            g_fonts.push_back(font.get());
+        }
         fluid_sfont_set_data(sfont, font.release());
         return sfont;
     }
@@ -514,6 +532,16 @@ void addLoader(fluid_synth_t* synth)
 {
     if (fluid_sfloader_t* loader = new_fluid_sfloader(load, delete_fluid_sfloader))
         fluid_synth_add_sfloader(synth, loader);
+}
+
+void releaseSamples(fluid_synth_t* synth)
+{
+    std::lock_guard lock(g_fontsMutex);
+    for (int i = 0; i < fluid_synth_sfcount(synth); ++i) {
+        const auto* font = static_cast<const Font*>(fluid_sfont_get_data(fluid_synth_get_sfont(synth, i)));
+        if (std::find(g_fonts.begin(), g_fonts.end(), font) != g_fonts.end())
+            ::madvise(font->map, font->mapLength, MADV_DONTNEED);
+    }
 }
 
 } // namespace platform::soundfont

@@ -18,4 +18,9 @@ namespace platform::soundfont {
 // fluid_synth_sfload() tries it first. The synthesizer owns it.
 void addLoader(fluid_synth_t* synth);
 
+// Lets go of the samples read in from the files of the synthesizer's compact fonts, so
+// that memory holds only what the songs since sound. Always safe: a sample still
+// sounding is read in again from the file.
+void releaseSamples(fluid_synth_t* synth);
+
 } // namespace platform::soundfont

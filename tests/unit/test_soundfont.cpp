@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -39,7 +42,8 @@ struct Synth {
     bool load(const std::string& path) { return fluid_synth_sfload(synth, path.c_str(), 1) != FLUID_FAILED; }
 
     // Seconds of a song (at most), both channels interleaved; peakVoices: the most voices sounding at once.
-    std::vector<float> render(const std::string& song, int seconds, int* peakVoices = nullptr)
+    // releaseAt: the second at which the font lets go of the samples read in.
+    std::vector<float> render(const std::string& song, int seconds, int* peakVoices = nullptr, int releaseAt = -1)
     {
         fluid_player_t* player = new_fluid_player(synth);
         fluid_player_add(player, song.c_str());
@@ -48,6 +52,8 @@ struct Synth {
         float* out[2] = {left.data(), right.data()};
         float* effects[4] = {left.data(), right.data(), left.data(), right.data()};
         for (int block = 0; block < seconds * 44100 / 1024 && fluid_player_get_status(player) == FLUID_PLAYER_PLAYING; ++block) {
+            if (block == releaseAt * 44100 / 1024)
+                soundfont::releaseSamples(synth);
             std::fill(left.begin(), left.end(), 0.f);
             std::fill(right.begin(), right.end(), 0.f);
             fluid_synth_process(synth, 1024, 4, effects, 2, out);
@@ -116,6 +122,43 @@ TEST(Soundfont, SongsSoundAsWithFluidSynthsOwnLoader)
         EXPECT_GT(loudest(expected), 0.01);
         EXPECT_LT(largestDifference(got, expected), 1e-6);
     }
+}
+
+// Resident kilobytes of the mappings of a file.
+long residentKb(const std::string& file)
+{
+    char real[4096];
+    if (!realpath(file.c_str(), real))
+        return -1;
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    bool inFile = false;
+    long kb = 0;
+    while (std::getline(smaps, line)) {
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' '))
+            inFile = line.size() > std::strlen(real) && line.compare(line.size() - std::strlen(real), std::string::npos, real) == 0;
+        else if (inFile && line.rfind("Rss:", 0) == 0)
+            kb += std::stol(line.substr(4));
+    }
+    return kb;
+}
+
+// Samples let go of mid-song are read in again as they sound: memory holds only what
+// sounds since, and the song goes on as it would have.
+TEST(Soundfont, SamplesLetGoOfAreReadInAgain)
+{
+    const std::string song = std::string(ZV_RUNTIME_DIR) + "/ZV1.mid";
+    Synth compact(true), plain(false);
+    ASSERT_TRUE(compact.load(kSystemSoundfont));
+    ASSERT_TRUE(plain.load(kSystemSoundfont));
+    compact.render(song, 4);
+    EXPECT_GT(residentKb(kSystemSoundfont), 0);
+    soundfont::releaseSamples(compact.synth);
+    EXPECT_EQ(residentKb(kSystemSoundfont), 0);
+
+    Synth again(true);
+    ASSERT_TRUE(again.load(kSystemSoundfont));
+    EXPECT_LT(largestDifference(again.render(song, 8, nullptr, 3), plain.render(song, 8)), 1e-6);
 }
 
 // The service sounds fewer voices than FluidSynth's default: none of our songs may need more.
