@@ -212,4 +212,25 @@ TEST(Soundfont, LeavesUnusualOrBrokenFilesToFluidSynth)
     }
 }
 
+// Any single byte of the tables changed: the font loads or not, and what loads plays.
+TEST(Soundfont, SurvivesChangedTables)
+{
+    const auto original = bytesOf(kSystemSoundfont);
+    const std::size_t pdta = chunk(original, "pdta") - 4;
+    ASSERT_LT(pdta, original.size());
+    e2e::TempDir dir;
+    const std::string path = dir.path() + "/font.sf2", song = std::string(ZV_RUNTIME_DIR) + "/ZV1.mid";
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 150; ++i) {
+        auto bytes = original;
+        const std::size_t at = pdta + next() % (bytes.size() - pdta);
+        bytes[at] = static_cast<char>(next() >> 24);
+        write(path, bytes);
+        Synth compact(true);
+        if (compact.load(path))
+            compact.render(song, 1);
+    }
+}
+
 } // namespace
