@@ -3,9 +3,10 @@
 // output), the processor time the service takes while a song plays and once the
 // output has closed, the memory it adds, and what each synthesizer setting costs.
 //
-//   build/bench/song_service [--changes] [song.mid ...]
+//   build/bench/song_service [--changes | --service] [song.mid ...]
 //
-// --changes stops after the song-change times (for the side-by-side table).
+// --changes stops after the song-change times (for the side-by-side table), --service
+// before the synthesizer settings (rendered offline, the slow part).
 // Without songs it plays a busy song of its own. Sound goes to a private sound server
 // with a null sink that the tool starts itself, so the figures need no speakers.
 
@@ -19,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <map>
@@ -41,16 +43,19 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-long residentKb()
+long statusKb(const char* field)
 {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0)
-            return std::stol(line.substr(6));
+        if (line.rfind(field, 0) == 0)
+            return std::stol(line.substr(std::strlen(field)));
     }
     return 0;
 }
+
+long residentKb() { return statusKb("VmRSS:"); }
+long peakKb() { return statusKb("VmHWM:"); }
 
 double processCpuSeconds()
 {
@@ -244,10 +249,12 @@ int main(int argc, char** argv)
     if (!mkdtemp(folder))
         return 1;
     std::vector<std::string> songs;
-    bool changesOnly = false;
+    bool changesOnly = false, serviceOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--changes")
             changesOnly = true;
+        else if (std::string(argv[i]) == "--service")
+            serviceOnly = true;
         else
             songs.push_back(argv[i]);
     }
@@ -354,7 +361,13 @@ int main(int argc, char** argv)
     std::this_thread::sleep_for(std::chrono::seconds(4));
     std::printf("CPU with no song open (output closed): %.2f %% of one core\n\n",
                 100 * (processCpuSeconds() - c0) / (msSince(t) / 1000));
+    std::printf("peak resident memory: %.1f MB, %.1f MB more than before the first open\n\n",
+                static_cast<double>(peakKb()) / 1024.0, static_cast<double>(peakKb() - rssBefore) / 1024.0);
     mci::testing::restart();
+    if (serviceOnly) {
+        std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+        return 0;
+    }
 
     // What each setting costs, rendered offline (synthesis only, no output).
     std::printf("synthesis cost per setting (%% of one core, offline):\n");
@@ -367,7 +380,7 @@ int main(int argc, char** argv)
         {"  7th-order interpolation", 44100, 256, true, true, FLUID_INTERP_7THORDER},
         {"  64 voices", 44100, 64, true, true, FLUID_INTERP_4THORDER},
         {"  22.05 kHz", 22050, 256, true, true, FLUID_INTERP_4THORDER},
-        {"the service's choice: reverb, no chorus, 256 voices, 44.1 kHz, 4th-order", 44100, 256, true, false, FLUID_INTERP_4THORDER},
+        {"the service's choice: reverb, no chorus, 96 voices, 44.1 kHz, 4th-order", 44100, platform::mci::kVoices, true, false, FLUID_INTERP_4THORDER},
     };
     for (const Setting& s : settings) {
         int voices = 0;

@@ -2,11 +2,12 @@
 
 #include "platform/midifile.h"
 #include "platform/process.h"
+#include "platform/soundfont.h"
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 #include <pthread.h>
-#include <pulse/simple.h>
+#include <pulse/pulseaudio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -287,6 +288,7 @@ int render(void* data, int length, int, float*[], int outputs, float* out[])
 void applyTuning(fluid_settings_t* settings)
 {
     fluid_settings_setint(settings, "synth.lock-memory", 0);
+    fluid_settings_setint(settings, "synth.polyphony", kVoices);
     fluid_settings_setint(settings, "synth.cpu-cores", 1);
     fluid_settings_setnum(settings, "synth.sample-rate", kSampleRate);
     fluid_settings_setint(settings, "synth.reverb.active", 1);
@@ -341,64 +343,141 @@ bool anySongPlaying(Service& s)
 }
 
 // The sound server, written to directly. Queues about 46 ms, enough to ride out a
-// busy moment, short enough that a close is silent well within 100 ms. FluidSynth's
-// own writer lets the server ask for sound a few milliseconds at a time, which wakes
-// two threads some 150 times a second; asking for half the queue at once wakes them
-// about half as often, and the sound server's share of playing a song drops by a third.
+// busy moment, short enough that a close is silent well within 100 ms. The server's
+// requests for sound are answered on the sound server library's own thread, which
+// renders straight into the stream's buffer: one thread wakes per request, about 43
+// times a second, where a writer thread of our own beside the library's woke two.
 class ServerOutput final : public Output {
 public:
     static std::unique_ptr<Output> open(fluid_synth_t* synth)
     {
+        std::unique_ptr<ServerOutput> output(new ServerOutput(synth));
+        return output->start() ? std::move(output) : nullptr;
+    }
+    ~ServerOutput() override
+    {
+        if (!loop_)
+            return;
+        pa_threaded_mainloop_lock(loop_); // never inside a request: the library holds the lock then
+        if (stream_) {
+            pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            pa_stream_set_write_callback(stream_, nullptr, nullptr);
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+        }
+        if (context_) {
+            pa_context_set_state_callback(context_, nullptr, nullptr);
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+        pa_threaded_mainloop_unlock(loop_);
+        pa_threaded_mainloop_stop(loop_);
+        pa_threaded_mainloop_free(loop_);
+    }
+
+private:
+    static constexpr std::uint32_t kChunk = 1024; // frames asked for at a time
+    static constexpr std::uint32_t kFrameBytes = 2 * sizeof(float);
+
+    explicit ServerOutput(fluid_synth_t* synth) : synth_(synth), left_(2 * kChunk), right_(2 * kChunk) {}
+
+    // Connects and waits, with the library's thread running, until the stream plays or fails.
+    bool start()
+    {
+        loop_ = pa_threaded_mainloop_new();
+        if (!loop_)
+            return false;
+        pa_threaded_mainloop_set_name(loop_, "zv-sound");
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Zentrova");
+        if (!context_)
+            return false;
+        pa_context_set_state_callback(context_, onChange, this);
+        if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0)
+            return false;
+        pa_threaded_mainloop_lock(loop_);
+        const bool ok = pa_threaded_mainloop_start(loop_) >= 0 && connected() && play();
+        pa_threaded_mainloop_unlock(loop_);
+        return ok;
+    }
+
+    bool connected()
+    {
+        for (;;) {
+            const pa_context_state_t state = pa_context_get_state(context_);
+            if (state == PA_CONTEXT_READY)
+                return true;
+            if (!PA_CONTEXT_IS_GOOD(state))
+                return false;
+            pa_threaded_mainloop_wait(loop_);
+        }
+    }
+
+    bool play()
+    {
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, kSampleRate, 2};
+        stream_ = pa_stream_new(context_, "Music", &spec, nullptr);
+        if (!stream_)
+            return false;
+        pa_stream_set_state_callback(stream_, onChange, this);
+        pa_stream_set_write_callback(stream_, onRequest, this);
         pa_buffer_attr buffer{};
         buffer.maxlength = static_cast<std::uint32_t>(-1);
         buffer.tlength = 2 * kChunk * kFrameBytes;
         buffer.minreq = kChunk * kFrameBytes;
         buffer.prebuf = static_cast<std::uint32_t>(-1);
         buffer.fragsize = static_cast<std::uint32_t>(-1);
-        int error = 0;
-        pa_simple* stream = pa_simple_new(nullptr, "Zentrova", PA_STREAM_PLAYBACK, nullptr, "Music", &spec, nullptr, &buffer, &error);
-        if (!stream)
-            return nullptr;
-        return std::unique_ptr<Output>(new ServerOutput(stream, synth));
-    }
-    ~ServerOutput() override
-    {
-        running_ = false;
-        thread_.join();
-        pa_simple_free(stream_);
-    }
-
-private:
-    static constexpr std::uint32_t kChunk = 1024; // frames rendered and written at a time
-    static constexpr std::uint32_t kFrameBytes = 2 * sizeof(float);
-
-    ServerOutput(pa_simple* stream, fluid_synth_t* synth) : stream_(stream), thread_([this, synth] { run(synth); }) {}
-
-    void run(fluid_synth_t* synth)
-    {
-        pthread_setname_np(pthread_self(), "zv-sound");
-        // As FluidSynth's own audio threads: real-time when the system allows it.
-        sched_param priority{};
-        priority.sched_priority = 60;
-        pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
-        std::vector<float> left(kChunk), right(kChunk), frames(2 * kChunk);
-        float* out[2] = {left.data(), right.data()};
-        while (running_) {
-            render(synth, kChunk, 0, nullptr, 2, out);
-            for (std::uint32_t i = 0; i < kChunk; ++i) {
-                frames[2 * i] = left[i];
-                frames[2 * i + 1] = right[i];
-            }
-            int error = 0;
-            if (pa_simple_write(stream_, frames.data(), frames.size() * sizeof(float), &error) < 0)
-                break; // the server went away: silence
+        if (pa_stream_connect_playback(stream_, nullptr, &buffer, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) < 0)
+            return false;
+        for (;;) {
+            const pa_stream_state_t state = pa_stream_get_state(stream_);
+            if (state == PA_STREAM_READY)
+                return true;
+            if (!PA_STREAM_IS_GOOD(state))
+                return false;
+            pa_threaded_mainloop_wait(loop_);
         }
     }
 
-    pa_simple* stream_;
-    std::atomic<bool> running_{true};
-    std::thread thread_;
+    static void onChange(pa_context*, void* self) { pa_threaded_mainloop_signal(static_cast<ServerOutput*>(self)->loop_, 0); }
+    static void onChange(pa_stream*, void* self) { pa_threaded_mainloop_signal(static_cast<ServerOutput*>(self)->loop_, 0); }
+
+    // The server has room for bytes more: fill it. A server that goes away asks no more: silence.
+    static void onRequest(pa_stream* stream, std::size_t bytes, void* data)
+    {
+        auto* self = static_cast<ServerOutput*>(data);
+        if (!self->prioritised_) {
+            self->prioritised_ = true;
+            // As FluidSynth's own audio threads: real-time when the system allows it.
+            sched_param priority{};
+            priority.sched_priority = 60;
+            pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority);
+        }
+        while (bytes >= kFrameBytes) {
+            void* buffer = nullptr;
+            std::size_t size = bytes;
+            if (pa_stream_begin_write(stream, &buffer, &size) < 0 || !buffer)
+                return;
+            // A request is a little over the chunk as often as not: one render takes it all.
+            const std::size_t frames = std::min<std::size_t>(size / kFrameBytes, self->left_.size());
+            float* out[2] = {self->left_.data(), self->right_.data()};
+            render(self->synth_, static_cast<int>(frames), 0, nullptr, 2, out);
+            auto* interleaved = static_cast<float*>(buffer);
+            for (std::size_t i = 0; i < frames; ++i) {
+                interleaved[2 * i] = self->left_[i];
+                interleaved[2 * i + 1] = self->right_[i];
+            }
+            if (pa_stream_write(stream, buffer, frames * kFrameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0)
+                return;
+            bytes -= frames * kFrameBytes;
+        }
+    }
+
+    fluid_synth_t* synth_;
+    std::vector<float> left_, right_;
+    bool prioritised_ = false;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
 };
 
 // Any other output FluidSynth has: the sound card without a sound server.
@@ -440,6 +519,8 @@ bool load(Service& s, std::unique_lock<std::mutex>& lock)
     if (settings) {
         applyTuning(settings);
         synth = new_fluid_synth(settings);
+        if (synth)
+            soundfont::addLoader(synth);
     }
     const bool loaded = synth && fluid_synth_sfload(synth, soundfont.c_str(), 1) != FLUID_FAILED
         && fluid_synth_sfcount(synth) > 0;
@@ -593,6 +674,8 @@ void closeLocked(Service& s, Song& song)
         delete_fluid_player(song.player);
         song.player = nullptr;
         silence(s);
+        // The next song reads in the samples it plays; memory need not keep every song's.
+        soundfont::releaseSamples(s.synth);
     }
     s.songs.erase(std::find_if(s.songs.begin(), s.songs.end(), [&](const auto& p) { return p.get() == &song; }));
 }

@@ -24,6 +24,10 @@ enum Error : unsigned {
     NoOutputDevice = 280,      // no soundfont or no audio output
 };
 
+// Voices the synthesizer sounds at once. Each costs memory whether it sounds or not; our
+// songs need at most 80, so none is ever cut short.
+constexpr int kVoices = 96;
+
 // command: a NUL-terminated command string. reply/replyLength: where a reply goes
 // (may be null/0). window: unused notification target, kept for the call's shape.
 unsigned mciSendString(const char* command, char* reply, std::size_t replyLength, void* window);
