@@ -9,8 +9,8 @@
 #                                        into a private PulseAudio null sink
 #   bench/show-bench.sh compare          everything side by side on one screen, one program at
 #                                        a time, with xscreensaver hacks: a Markdown table
-#                                        (about six minutes; COMPARE_SECONDS, COMPARE_SHOW_SECONDS
-#                                        and COMPARE_MAP_RUNS change the sampling)
+#                                        (about ten minutes; COMPARE_SECONDS, COMPARE_SHOW_SECONDS,
+#                                        COMPARE_RUNS and COMPARE_MAP_RUNS change the sampling)
 #
 # CPU is the program plus its X server, every thread counted (cpu-clock), in ns.
 set -euo pipefail
@@ -119,42 +119,58 @@ map_ms() {
 
 row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@" >> "$work/rows.md"; }
 
-# measure LABEL CODE CMD...: a program that settles at once, sampled after a second;
+# measure LABEL CODE CMD...: a program that settles at once, sampled after a second, RUNS times
+# (default once): the median CPU and the largest peak;
 # sets M_ALL and M_PEAK
 measure() {
-  local label=$1 code=$2; shift 2
-  local name="p$((++serial))"
-  run_on "$name" "$code" "$@"
-  local pid=$P_PID first=$P_MAPPED_MS
-  sleep 1
-  cpu_window "$pid" "$seconds"
-  local all=$W_ALL x=$W_X peak; peak=$(mb "$(hwm_kb "$pid")")
-  stop "$pid"
-  map_ms "$name" "$code" "$first" "$@"
-  row "$label" "$all" "$x" "" "$peak" "$MAP_MS"
-  echo "  $label: $all % (X $x %), $peak MB" >&2
-  M_ALL=$all M_PEAK=$peak
+  local label=$1 code=$2 times=${RUNS:-1} r; shift 2
+  local all=() x=() peak=() first=
+  for ((r = 1; r <= times; r++)); do
+    local name="p$((++serial))"
+    run_on "$name" "$code" "$@"
+    local pid=$P_PID
+    [ -n "$first" ] || first=$P_MAPPED_MS
+    sleep 1
+    cpu_window "$pid" "$seconds"
+    all+=("$W_ALL") x+=("$W_X") peak+=("$(mb "$(hwm_kb "$pid")")")
+    stop "$pid"
+    echo "  $label, run $r: $W_ALL % (X $W_X %), ${peak[-1]} MB" >&2
+  done
+  map_ms "p$serial" "$code" "$first" "$@"
+  row "$label" "$(middle "${all[@]}")" "$(middle "${x[@]}")" "" "$(largest "${peak[@]}")" "$MAP_MS"
+  M_ALL=$(middle "${all[@]}") M_PEAK=$(largest "${peak[@]}")
 }
 
-# measure_show CODE WHAT: one run of the show: its title phase (1 to 4.5 s after the
+# The median and the largest of the values given as arguments.
+middle() { printf '%s\n' "$@" | median | awk '{printf "%.2f", $1}'; }
+largest() { printf '%s\n' "$@" | sort -g | tail -n1; }
+
+# measure_show CODE WHAT: COMPARE_RUNS runs of the show, each: its title phase (1 to 4.5 s after the
 # window maps; the title lasts 5 s from the load), then its flights (from 11 s on);
-# sets S_ALL and S_PEAK for the flights
+# sets S_ALL (the median) and S_PEAK (the largest) for the flights
 measure_show() {
-  local code=$1 what=$2 name="p$((++serial))"
-  run_on "$name" "$code" "$zentrova" /s
-  local pid=$P_PID first=$P_MAPPED_MS t0; t0=$(now_ns)
-  sleep 1
-  cpu_window "$pid" 3.5
-  local title=$W_ALL title_x=$W_X title_snd=$W_SND title_peak; title_peak=$(mb "$(hwm_kb "$pid")")
-  sleep "$(awk -v t="$(( $(now_ns) - t0 ))" 'BEGIN {printf "%.3f", 11 - t / 1e9}')"
-  cpu_window "$pid" "$show_seconds"
-  local flights=$W_ALL flights_x=$W_X snd=$W_SND peak; peak=$(mb "$(hwm_kb "$pid")")
-  stop "$pid"
-  map_ms "$name" "$code" "$first" "$zentrova" /s
-  row "show, title phase (code $code)" "$title" "$title_x" "$title_snd" "$title_peak" "$MAP_MS"
-  row "show, flights, $what (code $code)" "$flights" "$flights_x" "$snd" "$peak" "$MAP_MS"
-  echo "  show code $code: title $title %, flights $flights % (X $flights_x %, sound server $snd %), $peak MB" >&2
-  S_ALL=$flights S_PEAK=$peak
+  local code=$1 what=$2 r
+  local title=() title_x=() title_snd=() title_peak=() flights=() flights_x=() snd=() peak=() first=
+  for ((r = 1; r <= cpu_runs; r++)); do
+    local name="p$((++serial))"
+    run_on "$name" "$code" "$zentrova" /s
+    local pid=$P_PID t0; t0=$(now_ns)
+    [ -n "$first" ] || first=$P_MAPPED_MS
+    sleep 1
+    cpu_window "$pid" 3.5
+    title+=("$W_ALL") title_x+=("$W_X") title_snd+=("$W_SND") title_peak+=("$(mb "$(hwm_kb "$pid")")")
+    sleep "$(awk -v t="$(( $(now_ns) - t0 ))" 'BEGIN {printf "%.3f", 11 - t / 1e9}')"
+    cpu_window "$pid" "$show_seconds"
+    flights+=("$W_ALL") flights_x+=("$W_X") snd+=("$W_SND") peak+=("$(mb "$(hwm_kb "$pid")")")
+    stop "$pid"
+    echo "  show code $code, run $r: title ${title[-1]} %, flights ${flights[-1]} % (X $W_X %, sound server $W_SND %), ${peak[-1]} MB" >&2
+  done
+  map_ms "p$serial" "$code" "$first" "$zentrova" /s
+  row "show, title phase (code $code)" "$(middle "${title[@]}")" "$(middle "${title_x[@]}")" "$(middle "${title_snd[@]}")" \
+    "$(largest "${title_peak[@]}")" "$MAP_MS"
+  row "show, flights, $what (code $code)" "$(middle "${flights[@]}")" "$(middle "${flights_x[@]}")" "$(middle "${snd[@]}")" \
+    "$(largest "${peak[@]}")" "$MAP_MS"
+  S_ALL=$(middle "${flights[@]}") S_PEAK=$(largest "${peak[@]}")
 }
 
 compare() {
@@ -163,6 +179,7 @@ compare() {
   seconds=${COMPARE_SECONDS:-15}
   show_seconds=${COMPARE_SHOW_SECONDS:-30}
   map_runs=${COMPARE_MAP_RUNS:-5}
+  cpu_runs=${COMPARE_RUNS:-3}
   serial=0
   start_x compare
   : > "$work/rows.md"
@@ -170,7 +187,7 @@ compare() {
   measure_show 4 "music off"; local off=$S_ALL off_peak=$S_PEAK
   measure_show 2 "music on"; local on=$S_ALL on_peak=$S_PEAK
   measure "bare Qt window, still" 4 "$bare"; local still_peak=$M_PEAK
-  measure "bare Qt window, moving one image (rectangles)" 4 "$bare" --move; local moving=$M_ALL
+  RUNS=$cpu_runs measure "bare Qt window, moving one image (rectangles)" 4 "$bare" --move; local moving=$M_ALL
   local h
   for h in "${hacks[@]}"; do
     measure "xscreensaver $h -window" 4 "$hackdir/$h" -window -geometry 1920x1080+0+0
@@ -186,7 +203,7 @@ compare() {
   echo "|---|---:|---:|---:|---:|---:|"
   cat "$work/rows.md"
   echo
-  echo "CPU over ${show_seconds} s of flights from 11 s after the show's window mapped (title phase: 1 to 4.5 s); over ${seconds} s from 1 s after mapping for the others."
+  echo "CPU over ${show_seconds} s of flights from 11 s after the show's window mapped (title phase: 1 to 4.5 s); over ${seconds} s from 1 s after mapping for the others. The shows and the moving bare window: the median of ${cpu_runs} runs (peak memory: the largest); the others: one run."
   echo "The hacks run with their default settings as \`-window -geometry 1920x1080+0+0\`: a window of the whole screen (there is no window manager)."
   echo
   echo "| song service and flight ticks (code 2, songs into a null sink) | |"

@@ -229,6 +229,8 @@ std::mutex g_render;
 class Output {
 public:
     virtual ~Output() = default;
+    // Drops what is queued but not yet heard. Never with g_render held.
+    virtual void flush() {}
 };
 
 struct Service {
@@ -342,11 +344,11 @@ bool anySongPlaying(Service& s)
     return playing;
 }
 
-// The sound server, written to directly. Queues about 46 ms, enough to ride out a
-// busy moment, short enough that a close is silent well within 100 ms. The server's
-// requests for sound are answered on the sound server library's own thread, which
-// renders straight into the stream's buffer: one thread wakes per request, about 43
-// times a second, where a writer thread of our own beside the library's woke two.
+// The sound server, written to directly. Queues about 93 ms, enough to ride out a
+// busy moment and asked for in halves, so the sound wakes this process some 22 times
+// a second; a stop or close drops the queue, so the silence is heard at once. The
+// server's requests are answered on the sound server library's own thread, which
+// renders straight into the stream's buffer: one thread wakes per request.
 class ServerOutput final : public Output {
 public:
     static std::unique_ptr<Output> open(fluid_synth_t* synth)
@@ -376,7 +378,7 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kChunk = 1024; // frames asked for at a time
+    static constexpr std::uint32_t kChunk = 2048; // frames asked for at a time
     static constexpr std::uint32_t kFrameBytes = 2 * sizeof(float);
 
     explicit ServerOutput(fluid_synth_t* synth) : synth_(synth), left_(2 * kChunk), right_(2 * kChunk) {}
@@ -440,6 +442,14 @@ private:
 
     static void onChange(pa_context*, void* self) { pa_threaded_mainloop_signal(static_cast<ServerOutput*>(self)->loop_, 0); }
     static void onChange(pa_stream*, void* self) { pa_threaded_mainloop_signal(static_cast<ServerOutput*>(self)->loop_, 0); }
+
+    void flush() override
+    {
+        pa_threaded_mainloop_lock(loop_);
+        if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr))
+            pa_operation_unref(op);
+        pa_threaded_mainloop_unlock(loop_);
+    }
 
     // The server has room for bytes more: fill it. A server that goes away asks no more: silence.
     static void onRequest(pa_stream* stream, std::size_t bytes, void* data)
@@ -677,6 +687,8 @@ void closeLocked(Service& s, Song& song)
         // The next song reads in the samples it plays; memory need not keep every song's.
         soundfont::releaseSamples(s.synth);
     }
+    if (s.output)
+        s.output->flush();
     s.songs.erase(std::find_if(s.songs.begin(), s.songs.end(), [&](const auto& p) { return p.get() == &song; }));
 }
 
@@ -741,6 +753,8 @@ unsigned execute(const Command& command, char* reply, std::size_t replyLength)
                 fluid_player_stop(song->player);
                 fluid_synth_all_sounds_off(s.synth, -1); // channels kept, for a later play
             }
+            if (s.output)
+                s.output->flush();
         }
         return Ok;
     case Verb::Close:
