@@ -145,13 +145,13 @@ measure() {
 middle() { printf '%s\n' "$@" | median | awk '{printf "%.2f", $1}'; }
 largest() { printf '%s\n' "$@" | sort -g | tail -n1; }
 
-# measure_show CODE WHAT: COMPARE_RUNS runs of the show, each: its title phase (1 to 4.5 s after the
+# measure_show CODE WHAT: RUNS runs of the show (default once), each: its title phase (1 to 4.5 s after the
 # window maps; the title lasts 5 s from the load), then its flights (from 11 s on);
 # sets S_ALL (the median) and S_PEAK (the largest) for the flights
 measure_show() {
-  local code=$1 what=$2 r
+  local code=$1 what=$2 times=${RUNS:-1} r
   local title=() title_x=() title_snd=() title_peak=() flights=() flights_x=() snd=() peak=() first=
-  for ((r = 1; r <= cpu_runs; r++)); do
+  for ((r = 1; r <= times; r++)); do
     local name="p$((++serial))"
     run_on "$name" "$code" "$zentrova" /s
     local pid=$P_PID t0; t0=$(now_ns)
@@ -184,8 +184,8 @@ compare() {
   start_x compare
   : > "$work/rows.md"
   echo "measuring on $X_DISPLAY (1920 x 1080), one program at a time" >&2
-  measure_show 4 "music off"; local off=$S_ALL off_peak=$S_PEAK
-  measure_show 2 "music on"; local on=$S_ALL on_peak=$S_PEAK
+  RUNS=$cpu_runs measure_show 4 "music off"; local off=$S_ALL off_peak=$S_PEAK
+  RUNS=$cpu_runs measure_show 2 "music on"; local on=$S_ALL on_peak=$S_PEAK
   measure "bare Qt window, still" 4 "$bare"; local still_peak=$M_PEAK
   RUNS=$cpu_runs measure "bare Qt window, moving one image (rectangles)" 4 "$bare" --move; local moving=$M_ALL
   local h

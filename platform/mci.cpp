@@ -377,6 +377,14 @@ public:
         pa_threaded_mainloop_free(loop_);
     }
 
+    void flush() override
+    {
+        pa_threaded_mainloop_lock(loop_);
+        if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr))
+            pa_operation_unref(op);
+        pa_threaded_mainloop_unlock(loop_);
+    }
+
 private:
     static constexpr std::uint32_t kChunk = 2048; // frames asked for at a time
     static constexpr std::uint32_t kFrameBytes = 2 * sizeof(float);
@@ -443,14 +451,6 @@ private:
     static void onChange(pa_context*, void* self) { pa_threaded_mainloop_signal(static_cast<ServerOutput*>(self)->loop_, 0); }
     static void onChange(pa_stream*, void* self) { pa_threaded_mainloop_signal(static_cast<ServerOutput*>(self)->loop_, 0); }
 
-    void flush() override
-    {
-        pa_threaded_mainloop_lock(loop_);
-        if (pa_operation* op = pa_stream_flush(stream_, nullptr, nullptr))
-            pa_operation_unref(op);
-        pa_threaded_mainloop_unlock(loop_);
-    }
-
     // The server has room for bytes more: fill it. A server that goes away asks no more: silence.
     static void onRequest(pa_stream* stream, std::size_t bytes, void* data)
     {
@@ -508,7 +508,8 @@ std::unique_ptr<Output> openOutput(fluid_settings_t* settings, fluid_synth_t* sy
             return server;
     }
     fluid_settings_setstr(settings, "audio.driver", driverName.empty() ? "alsa" : driverName.c_str());
-    // About 46 ms queued, as for the sound server: the card plays all but one of its periods.
+    // About 46 ms queued: the card plays all but one of its periods, and a close is
+    // silent well within 100 ms without a way to drop what is queued.
     fluid_settings_setint(settings, "audio.period-size", 1024);
     fluid_settings_setint(settings, "audio.periods", 3);
     fluid_audio_driver_t* driver = new_fluid_audio_driver2(settings, render, synth);

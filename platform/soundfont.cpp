@@ -150,18 +150,16 @@ Font::~Font()
         std::lock_guard lock(g_fontsMutex);
         std::erase(g_fonts, this);
     }
-    {
-        for (auto& preset : presets) {
-            if (preset.handle)
-                delete_fluid_preset(preset.handle);
-        }
-        for (fluid_sample_t* sample : samples)
-            delete_fluid_sample(sample);
-        for (fluid_mod_t* mod : mods)
-            delete_fluid_mod(mod);
-        if (map != MAP_FAILED)
-            ::munmap(map, mapLength);
+    for (auto& preset : presets) {
+        if (preset.handle)
+            delete_fluid_preset(preset.handle);
     }
+    for (fluid_sample_t* sample : samples)
+        delete_fluid_sample(sample);
+    for (fluid_mod_t* mod : mods)
+        delete_fluid_mod(mod);
+    if (map != MAP_FAILED)
+        ::munmap(map, mapLength);
 }
 
 // FluidSynth scales attenuation as the hardware the format came from did; so do we.
