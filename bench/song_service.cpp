@@ -11,6 +11,7 @@
 // with a null sink that the tool starts itself, so the figures need no speakers.
 
 #include "platform/mci.h"
+#include "platform/synth.h"
 #include "tests/testsong.h"
 
 #include <fluidsynth.h>
@@ -380,7 +381,7 @@ int main(int argc, char** argv)
         {"  7th-order interpolation", 44100, 256, true, true, FLUID_INTERP_7THORDER},
         {"  64 voices", 44100, 64, true, true, FLUID_INTERP_4THORDER},
         {"  22.05 kHz", 22050, 256, true, true, FLUID_INTERP_4THORDER},
-        {"the service's choice: reverb, no chorus, 96 voices, 44.1 kHz, 4th-order", 44100, platform::mci::kVoices, true, false, FLUID_INTERP_4THORDER},
+        {"the service's choice: reverb, no chorus, 96 voices, 44.1 kHz, 4th-order", 44100, platform::synth::kVoices, true, false, FLUID_INTERP_4THORDER},
     };
     for (const Setting& s : settings) {
         int voices = 0;

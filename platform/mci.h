@@ -1,6 +1,6 @@
 #pragma once
 // A media control service driven by command strings, playing MIDI songs on a
-// software synthesizer:
+// software synthesizer (platform/synth): this file keeps the aliases and the answers.
 //   open FILE type sequencer alias NAME | play NAME | stop NAME | close NAME |
 //   status NAME mode   (reply "playing" or "stopped")
 // Keywords and aliases are case-insensitive; a file name with blanks goes in double
@@ -23,10 +23,6 @@ enum Error : unsigned {
     CannotLoad = 266,          // not a readable, playable MIDI file (or too large to be one)
     NoOutputDevice = 280,      // no soundfont or no audio output
 };
-
-// Voices the synthesizer sounds at once. Each costs memory whether it sounds or not; our
-// songs need at most 80, so none is ever cut short.
-constexpr int kVoices = 96;
 
 // command: a NUL-terminated command string. reply/replyLength: where a reply goes
 // (may be null/0). window: unused notification target, kept for the call's shape.
@@ -60,6 +56,9 @@ bool waitForOutput(bool open, int timeoutMs);
 
 // Closes every open song.
 void closeAll();
+
+// Whether the synthesizer is rendering sound at this moment.
+bool rendering();
 
 } // namespace testing
 

@@ -70,9 +70,9 @@ TEST(Sound, PlaysAudiblyAndStopsAtOnceOnClose)
     // Loud all the way from the start to the close, the refused open included.
     const double heardMs = 10.0 * static_cast<double>(last - first + 1);
     const double playedMs = ms(closing - started);
-    // The close drops what is queued at once, while the first notes waited behind the
-    // queue (about 93 ms): heard that much less than played, and no more.
-    EXPECT_GT(heardMs, playedMs - 160) << "the sound broke off before the close";
+    // A play and a close both drop what is queued, so the song is heard from its play
+    // to its close, less the sound server's own latency at the start.
+    EXPECT_GT(heardMs, playedMs - 120) << "the sound broke off before the close";
     // Judged over 50 ms: a loaded machine may drop one audio period, a stopped song
     // leaves far more than that silent.
     for (auto it = first; it + 5 <= last; it += 5) {
@@ -85,8 +85,8 @@ TEST(Sound, PlaysAudiblyAndStopsAtOnceOnClose)
     EXPECT_GT(sorted[sorted.size() / 2], 0.01) << "too quiet to be heard"; // -40 dB full scale
     EXPECT_GT(sorted[sorted.size() / 2], 50 * noise);
 
-    // Silent within 100 ms of the close, and silent from then on.
-    EXPECT_LT(heardMs, playedMs + 100) << "heard " << heardMs << " ms for " << playedMs << " ms of play";
+    // Silent within 50 ms of the close, and silent from then on.
+    EXPECT_LT(heardMs, playedMs + 50) << "heard " << heardMs << " ms for " << playedMs << " ms of play";
     for (auto it = last + 1; it != rms.end(); ++it)
         EXPECT_LE(*it, threshold);
     EXPECT_GT(rms.end() - last, 30) << "the recording ended before the silence";
@@ -230,8 +230,8 @@ TEST(Sound, EndingTheProcessSilencesTheSong)
     ASSERT_NE(first, rms.end()) << "nothing was heard";
     const auto last = std::find_if(rms.rbegin(), rms.rend(), [](double v) { return v > 0.01; }).base() - 1;
     const double heardMs = 10.0 * static_cast<double>(last - first + 1);
-    // 800 ms played; the first notes waited behind the queue (about 93 ms).
-    EXPECT_GT(heardMs, 640);
+    // 800 ms played, less the sound server's latency at the start.
+    EXPECT_GT(heardMs, 700);
     EXPECT_LT(heardMs, 1000) << "the song went on after the end";
     for (auto it = last + 1; it != rms.end(); ++it)
         EXPECT_LE(*it, 0.01);
