@@ -61,10 +61,11 @@ int privateTempFolder()
     return ownFolder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW), 0077);
 }
 
-// The settings folder, which no one else may write to: files in it stay ours.
+// The settings folder when it is ours and not open to everyone. Our group may write
+// there (a private group does where the umask is 002): a file of theirs is refused below.
 int settingsFolder()
 {
-    return ownFolder(platform::textfile::openDriveC(), 0022);
+    return ownFolder(platform::textfile::openDriveC(), 0002);
 }
 
 enum class Lock { Taken, Held, Unusable };

@@ -143,6 +143,12 @@ TEST_F(InstanceLock, TwoInstancesNeverRunTogether)
          "home/.config/zentrova"},
         {"no runtime folder, our temporary folder open to others: the settings folder", 0,
          [&](Env&) { folder("tmp/zentrova-0", 0, kOpen); }, "home/.config/zentrova"},
+        {"no private folder, a settings folder our group may write: there", 0,
+         [&](Env&) {
+             folder("tmp/zentrova-0", kNobody, kPrivate);
+             folder("home/.config/zentrova", 0, kOpen | fs::perms::group_write);
+         },
+         "home/.config/zentrova"},
         {"run by another user with the same refusals", kNobody,
          [&](Env& e) {
              e["XDG_RUNTIME_DIR"] = folder("run", 0, kShared);
@@ -218,18 +224,44 @@ TEST_F(InstanceLock, AStrangersLockStopsNothing)
     }
 }
 
-// Nowhere of our own to lock (no runtime folder, no temporary folder, no home): the
-// program runs rather than never starting.
+// Nowhere of our own to lock: the program runs rather than never starting, and leaves
+// no lock where others could write.
 TEST_F(InstanceLock, NowhereToLockStillRuns)
 {
-    folder("tmp", kNobody, kPrivate);
-    Env env{{"XDG_RUNTIME_DIR", std::nullopt},
-            {"TMPDIR", at("tmp/missing").string()},
-            {"HOME", at("home/missing").string()},
-            {"XDG_CONFIG_HOME", std::nullopt}};
-    folder("home", 0, fs::perms::owner_read | fs::perms::owner_exec);
-    Instance first(env, 0);
-    EXPECT_EQ(first.answer(), 'y');
+    struct Row {
+        const char* what;
+        std::function<void(Env&)> prepare;
+    };
+    const Row rows[] = {
+        {"no runtime folder, no temporary folder, no home",
+         [&](Env& e) {
+             e["TMPDIR"] = at("tmp/missing").string();
+             e["HOME"] = at("home/missing").string();
+             folder("home", 0, fs::perms::owner_read | fs::perms::owner_exec);
+         }},
+        {"another user's private temporary folder and a settings folder open to all",
+         [&](Env&) {
+             folder("tmp/zentrova-0", kNobody, kPrivate);
+             folder("home/.config/zentrova", 0, kShared);
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir_.path()))
+            fs::remove_all(entry.path(), ec);
+        folder("tmp", 0, kShared);
+        Env env{{"XDG_RUNTIME_DIR", std::nullopt},
+                {"TMPDIR", at("tmp").string()},
+                {"HOME", at("home").string()},
+                {"XDG_CONFIG_HOME", std::nullopt}};
+        row.prepare(env);
+        Instance first(env, 0);
+        EXPECT_EQ(first.answer(), 'y');
+        Instance second(env, 0);
+        EXPECT_EQ(second.answer(), 'y');
+        EXPECT_FALSE(fs::exists(at("home/.config/zentrova/zentrova.lock")));
+    }
 }
 
 } // namespace
