@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include "platform/textfile.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -27,15 +29,70 @@ std::vector<std::function<void()>>& cleanups()
     return list;
 }
 
-// A folder of our own with mode 0700; a symlink or someone else's folder is refused.
-bool ensurePrivateDir(const std::string& dir)
+// A folder that is ours with none of the deny bits in its mode; -1 (and closed) otherwise.
+int ownFolder(int fd, mode_t deny)
 {
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-        return false;
     struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 0077) == 0;
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
+        && (st.st_mode & deny) == 0)
+        return fd;
+    if (fd >= 0)
+        ::close(fd);
+    return -1;
+}
+
+// The runtime folder, if it is what it should be: ours, and no one else's to enter.
+int runtimeFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || runtime[0] != '/')
+        return -1;
+    return ownFolder(::open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC), 0077);
+}
+
+// A private folder of ours in the temporary folder; a link or someone else's folder is refused.
+int privateTempFolder()
+{
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string base = (tmp && tmp[0] == '/') ? tmp : "/tmp";
+    const std::string dir = base + "/zentrova-" + std::to_string(::getuid());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+        return -1;
+    return ownFolder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW), 0077);
+}
+
+// The settings folder when it is ours and not open to everyone. Our group may write
+// there (a private group does where the umask is 002): a file of theirs is refused below.
+int settingsFolder()
+{
+    return ownFolder(platform::textfile::openDriveC(), 0002);
+}
+
+enum class Lock { Taken, Held, Unusable };
+
+// Takes the lock in a folder (closing the folder). A lock file that is not ours proves
+// nothing: whoever put it there could hold it for ever.
+Lock lockIn(int dir)
+{
+    if (dir < 0)
+        return Lock::Unusable;
+    const int fd = ::openat(dir, "zentrova.lock", O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY,
+                            0600);
+    ::close(dir);
+    struct stat st {};
+    if (fd < 0)
+        return Lock::Unusable;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        ::close(fd);
+        return Lock::Unusable;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const bool held = errno == EWOULDBLOCK;
+        ::close(fd);
+        return held ? Lock::Held : Lock::Unusable;
+    }
+    g_lockFd = fd; // held until the process dies; the kernel drops it then
+    return Lock::Taken;
 }
 
 } // namespace
@@ -55,41 +112,25 @@ std::string argumentText()
     return g_arguments;
 }
 
-std::string lockFilePath()
-{
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && runtime[0] == '/') {
-        struct stat st {};
-        if (::stat(runtime, &st) == 0 && S_ISDIR(st.st_mode))
-            return std::string(runtime) + "/zentrova.lock";
-    }
-    const char* tmp = std::getenv("TMPDIR");
-    std::string base = (tmp && tmp[0] == '/') ? tmp : "/tmp";
-    std::string dir = base + "/zentrova-" + std::to_string(::getuid());
-    if (!ensurePrivateDir(dir))
-        return {};
-    return dir + "/zentrova.lock";
-}
-
 bool earlierInstanceRunning()
 {
     if (g_earlier >= 0)
         return g_earlier == 1;
     g_earlier = 0;
-    const std::string path = lockFilePath();
-    if (path.empty())
-        return false; // no place for a lock: run rather than refuse to start
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0)
-        return false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EWOULDBLOCK)
+    // The first place of ours that takes a lock file; the settings folder only when no
+    // private folder can be had, rather than run unlocked.
+    for (int (*place)() : {runtimeFolder, privateTempFolder, settingsFolder}) {
+        switch (lockIn(place())) {
+        case Lock::Taken:
+            return false;
+        case Lock::Held:
             g_earlier = 1;
-        ::close(fd);
-        return g_earlier == 1;
+            return true;
+        case Lock::Unusable:
+            break;
+        }
     }
-    g_lockFd = fd; // held until the process dies; the kernel drops it then
-    return false;
+    return false; // nowhere of ours to lock: run rather than never start
 }
 
 void atEndNow(std::function<void()> cleanup)

@@ -14,11 +14,10 @@ std::string argumentText();
 
 // True while an earlier process of this program is alive. The first call takes
 // a lock that lasts for the life of this process; later calls give the same answer.
+// The lock file lives in the first folder of ours that will take it: $XDG_RUNTIME_DIR
+// when it is private, else a private folder in the temporary folder, else the
+// settings folder.
 bool earlierInstanceRunning();
-
-// Where the lock lives: $XDG_RUNTIME_DIR, else a private per-user folder.
-// Empty when no usable folder exists.
-std::string lockFilePath();
 
 // Work that must happen even when the process ends at once (stopping audio).
 void atEndNow(std::function<void()> cleanup);

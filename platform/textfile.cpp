@@ -1,12 +1,20 @@
 #include "platform/textfile.h"
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <random>
+#include <string_view>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -15,17 +23,21 @@ namespace {
 
 constexpr int kMaxFiles = 255;
 
+// Temporaries are ".Zentrova-" and six letters or digits, the form mkstemp gives.
+constexpr std::string_view kTempPrefix = ".Zentrova-";
+constexpr std::size_t kTempLetters = 6;
+
 struct Slot {
     bool used = false;
     Mode mode = Mode::Input;
-    int fd = -1;
-    // Input: a small read buffer. Output: what close() will commit.
+    int fd = -1; // input: the file; output: the file itself when it is rewritten in place
+    // Input: a small read buffer. Output: the bytes that close() writes.
     std::string buffer;
     std::size_t pos = 0;
     bool eof = false;
-    fs::path target;
-    fs::path temp;
-    bool failed = false;
+    int dirFd = -1; // output: the folder the file is written in, and its name there
+    std::string name;
+    mode_t perms = 0644;
 };
 
 std::array<Slot, kMaxFiles + 1> g_slots;
@@ -37,29 +49,121 @@ Slot* slotFor(int n)
     return &g_slots[n];
 }
 
-// Write permission as a user sees it: root passes access(), but a file or folder
-// without any write bit is still read-only to us.
-bool writable(const fs::path& p)
+// A descriptor that closes itself.
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
+    void reset(int fd = -1)
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Drive C and the folders around it that decide which folders a write may make.
+struct Drive {
+    fs::path folder; // drive C itself
+    fs::path config; // the configuration folder it lies in
+    fs::path home;   // empty when unknown
+};
+
+// A path without "." and ".." parts or a trailing separator, for comparing.
+fs::path clean(const fs::path& p)
 {
-    struct stat st {};
-    if (::stat(p.c_str(), &st) != 0)
-        return false;
-    return ::access(p.c_str(), W_OK) == 0 && (st.st_mode & 0222) != 0;
+    fs::path c = p.lexically_normal();
+    if (!c.has_filename() && c.has_relative_path())
+        c = c.parent_path();
+    return c;
 }
 
-// Creates dir and its missing parents, but only below a folder we may write to.
-bool makeFolder(const fs::path& dir)
+// True when p is top or lies below it.
+bool within(const fs::path& p, const fs::path& top)
 {
-    std::error_code ec;
-    fs::path existing = dir;
-    while (!fs::exists(existing, ec) && existing.has_relative_path())
-        existing = existing.parent_path();
-    if (!fs::is_directory(existing, ec))
-        return false;
-    if (existing != dir && !writable(existing))
-        return false;
-    fs::create_directories(dir, ec);
-    return !ec && fs::is_directory(dir, ec) && writable(dir);
+    return std::mismatch(top.begin(), top.end(), p.begin(), p.end()).first == top.end();
+}
+
+std::optional<Drive> drive()
+{
+    Drive d;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        d.home = home;
+    else if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
+        d.home = pw->pw_dir;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config && config[0] == '/')
+        d.config = config;
+    else if (!d.home.empty())
+        d.config = d.home / ".config";
+    else
+        return std::nullopt;
+    d.folder = d.config / "zentrova";
+    return d;
+}
+
+// Folders a write may make: drive C and what lies in it, the configuration folder and
+// the missing folders between it and the home. Anywhere else a missing folder means
+// the settings do not belong there.
+bool mayMake(const fs::path& path, const Drive& d)
+{
+    const fs::path dir = clean(path), config = clean(d.config);
+    if (within(dir, clean(d.folder)) || dir == config)
+        return true;
+    const fs::path home = clean(d.home);
+    return !d.home.empty() && dir != home && within(dir, home) && within(config, dir);
+}
+
+// Write permission as a user sees it: root passes every permission check, but a file or
+// folder without any write bit is still read-only to us.
+bool writableAt(int dir, const char* name)
+{
+    struct stat st {};
+    return ::fstatat(dir, name, &st, AT_SYMLINK_NOFOLLOW) == 0 && (st.st_mode & 0222) != 0
+        && ::faccessat(dir, name, W_OK, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Opens a folder, making it and the folders missing above it where mayMake allows. A
+// link on the way is followed only to a folder that exists: nothing is made at its end.
+int openFolder(const fs::path& dir, const Drive& d)
+{
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0 || errno != ENOENT || !dir.has_relative_path() || !mayMake(dir, d))
+        return fd;
+    Fd parent(openFolder(dir.parent_path(), d));
+    if (!parent || !writableAt(parent.get(), "."))
+        return -1;
+    const std::string name = dir.filename();
+    if (::mkdirat(parent.get(), name.c_str(), 0777) != 0 && errno != EEXIST)
+        return -1;
+    return ::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+}
+
+// Opens the folder that a link (held open with O_PATH, so that it is the very link
+// that was checked) points into, relative to the link's folder, and gives the name the
+// link points to there.
+int openTargetFolder(int dir, int link, std::string& name)
+{
+    std::string text(4096, '\0');
+    const ssize_t n = ::readlinkat(link, "", text.data(), text.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= text.size())
+        return -1;
+    text.resize(static_cast<std::size_t>(n));
+    const fs::path target(text);
+    name = target.filename();
+    if (name.empty() || name == "." || name == "..")
+        return -1;
+    const fs::path folder = target.parent_path();
+    return ::openat(dir, folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
 int readChar(Slot& s)
@@ -98,10 +202,126 @@ bool writeAll(int fd, const std::string& data)
     return true;
 }
 
+std::string numberLine(long value)
+{
+    std::string digits = std::to_string(value < 0 ? -value : value);
+    return std::string(value < 0 ? "-" : " ") + digits + " \r\n";
+}
+
+bool isTemporaryName(std::string_view name)
+{
+    return name.size() == kTempPrefix.size() + kTempLetters && name.substr(0, kTempPrefix.size()) == kTempPrefix
+        && std::all_of(name.begin() + static_cast<std::ptrdiff_t>(kTempPrefix.size()), name.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; });
+}
+
+std::string temporaryName()
+{
+    static constexpr std::string_view kLetters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::mt19937 random{std::random_device{}()};
+    std::string name(kTempPrefix);
+    for (std::size_t i = 0; i < kTempLetters; ++i)
+        name += kLetters[random() % kLetters.size()];
+    return name;
+}
+
+// A write killed between making its temporary and renaming it leaves the temporary
+// behind. Ours that no live write holds locked are removed before the next one.
+void removeStaleTemporaries(int dir)
+{
+    const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* list = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!list) {
+        if (listed >= 0)
+            ::close(listed);
+        return;
+    }
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(list))
+        if (isTemporaryName(entry->d_name))
+            found.emplace_back(entry->d_name);
+    ::closedir(list);
+    for (const std::string& name : found) {
+        Fd fd(::openat(dir, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        struct stat st {};
+        if (fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()
+            && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0)
+            ::unlinkat(dir, name.c_str(), 0);
+    }
+}
+
+// Locks the new file against removeStaleTemporaries, gives it its permissions and the
+// data, and flushes it to disk.
+bool fill(int fd, mode_t perms, const std::string& data)
+{
+    if (::flock(fd, LOCK_EX) != 0)
+        return false;
+    ::fchmod(fd, perms);
+    return writeAll(fd, data) && ::fsync(fd) == 0;
+}
+
+// Writes data to a new file in dir and names it with a temporary name (in temp); the
+// open file, still locked, is the result. Where the file system allows, the file has
+// no name until it is whole, so a write killed before that leaves nothing behind.
+int writeTemporary(int dir, mode_t perms, const std::string& data, std::string& temp)
+{
+    Fd fd(::openat(dir, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (fd) {
+        if (!fill(fd.get(), perms, data))
+            return -1;
+        const std::string self = "/proc/self/fd/" + std::to_string(fd.get());
+        for (int tries = 0; tries < 100; ++tries) {
+            temp = temporaryName();
+            if (::linkat(AT_FDCWD, self.c_str(), dir, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return fd.release();
+            if (errno != EEXIST)
+                break;
+        }
+        fd.reset(); // no /proc to name it by: a named temporary after all
+    }
+    for (int tries = 0; !fd && tries < 100; ++tries) {
+        temp = temporaryName();
+        fd.reset(::openat(dir, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd && errno != EEXIST)
+            return -1;
+    }
+    if (!fd)
+        return -1;
+    if (!fill(fd.get(), perms, data)) {
+        ::unlinkat(dir, temp.c_str(), 0);
+        return -1;
+    }
+    return fd.release();
+}
+
+// The new content replaces the old in one rename, so the file is always whole.
+bool replace(int dir, const std::string& name, mode_t perms, const std::string& data)
+{
+    removeStaleTemporaries(dir);
+    std::string temp;
+    const Fd fd(writeTemporary(dir, perms, data, temp)); // held locked until renamed
+    if (!fd)
+        return false;
+    if (::renameat(dir, temp.c_str(), dir, name.c_str()) != 0) {
+        ::unlinkat(dir, temp.c_str(), 0);
+        return false;
+    }
+    ::fsync(dir); // makes the rename itself durable
+    return true;
+}
+
+// The file's own descriptor, from its first byte: the new content, then the old cut off.
+bool rewriteInPlace(int fd, const std::string& data)
+{
+    return writeAll(fd, data) && ::ftruncate(fd, static_cast<off_t>(data.size())) == 0 && ::fsync(fd) == 0;
+}
+
 void release(Slot& s)
 {
     if (s.fd >= 0)
         ::close(s.fd);
+    if (s.dirFd >= 0)
+        ::close(s.dirFd);
     s = Slot{};
 }
 
@@ -121,35 +341,61 @@ bool openInput(Slot& s, const fs::path& p)
     return true;
 }
 
-bool openOutput(Slot& s, fs::path p)
+// Finds where the output goes and whether it can be written there; writes nothing yet.
+bool openOutput(Slot& s, const fs::path& p)
 {
-    std::error_code ec;
-    // Write through a symlink to where it points, so a linked settings file stays linked.
-    for (int hops = 0; fs::is_symlink(fs::symlink_status(p, ec)); ++hops) {
-        const fs::path target = fs::read_symlink(p, ec);
-        if (ec || hops == 8)
-            return false;
-        p = target.is_absolute() ? target : p.parent_path() / target;
-    }
-    const fs::path dir = p.parent_path();
-    if (!makeFolder(dir))
+    const auto d = drive();
+    if (!d)
         return false;
+    Fd dir(openFolder(p.parent_path(), *d));
+    if (!dir)
+        return false;
+    std::string name = p.filename();
+    // A linked settings file stays linked: the write goes to the link's target. But only
+    // a link of ours, to a file of ours in a folder of ours: anyone else who owns a link
+    // or a folder on the way could choose which file we overwrite.
     struct stat st {};
-    if (::stat(p.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || !writable(p))
+    int hops = 0;
+    for (;; ++hops) {
+        if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT)
+                return false;
+            st.st_mode = 0; // a new file
+            break;
+        }
+        if (!S_ISLNK(st.st_mode))
+            break;
+        const Fd link(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat own {};
+        if (hops == 8 || !link || ::fstat(link.get(), &own) != 0 || !S_ISLNK(own.st_mode)
+            || own.st_uid != ::geteuid())
             return false;
-    } else if (errno != ENOENT) {
-        return false;
+        Fd target(openTargetFolder(dir.get(), link.get(), name));
+        struct stat folder {};
+        if (!target || ::fstat(target.get(), &folder) != 0 || folder.st_uid != ::geteuid())
+            return false;
+        dir.reset(target.release());
     }
-    std::string tmpl = (dir / ".Zentrova-XXXXXX").string();
-    int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-    if (fd < 0)
+    const bool exists = st.st_mode != 0;
+    const bool linkedToOthers = hops > 0 && st.st_uid != ::geteuid();
+    if (exists && (!S_ISREG(st.st_mode) || linkedToOthers || !writableAt(dir.get(), name.c_str())))
         return false;
-    // Keep the permissions an existing file had.
-    ::fchmod(fd, ::stat(p.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644);
-    s.fd = fd;
-    s.target = p;
-    s.temp = tmpl;
+    if (!writableAt(dir.get(), ".")) {
+        // No temporary can be made in this folder, so the file itself is rewritten at
+        // close(): the atomic replace needs the folder. Only a file of ours without other
+        // names, since those names could be anyone's files.
+        if (!exists)
+            return false;
+        Fd fd(::openat(dir.get(), name.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+        struct stat own {};
+        if (!fd || ::fstat(fd.get(), &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != ::geteuid()
+            || own.st_nlink != 1 || (own.st_mode & 0222) == 0)
+            return false;
+        s.fd = fd.release();
+    }
+    s.perms = exists ? (st.st_mode & 07777) : 0644; // an existing file keeps its permissions
+    s.dirFd = dir.release();
+    s.name = name;
     return true;
 }
 
@@ -157,18 +403,16 @@ bool openOutput(Slot& s, fs::path p)
 
 std::optional<fs::path> driveC()
 {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config && config[0] == '/')
-        return fs::path(config) / "zentrova";
-    const char* home = std::getenv("HOME");
-    std::string h = (home && home[0] == '/') ? home : std::string();
-    if (h.empty()) {
-        if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && pw->pw_dir[0] == '/')
-            h = pw->pw_dir;
-    }
-    if (h.empty())
+    auto d = drive();
+    if (!d)
         return std::nullopt;
-    return fs::path(h) / ".config" / "zentrova";
+    return d->folder;
+}
+
+int openDriveC()
+{
+    auto d = drive();
+    return d ? openFolder(d->folder, *d) : -1;
 }
 
 std::optional<fs::path> mapPath(const std::string& path)
@@ -222,7 +466,7 @@ bool open(const std::string& path, Mode mode, int fileNumber)
         return false;
     Slot s;
     s.mode = mode;
-    if (!(mode == Mode::Input ? openInput(s, *mapped) : openOutput(s, *mapped)))
+    if (mode == Mode::Input ? !openInput(s, *mapped) : !openOutput(s, *mapped))
         return false;
     s.used = true;
     g_slots[fileNumber] = std::move(s);
@@ -258,22 +502,12 @@ bool inputNumber(int fileNumber, std::int16_t& value)
     return true;
 }
 
-std::string numberLine(long value)
-{
-    std::string digits = std::to_string(value < 0 ? -value : value);
-    return std::string(value < 0 ? "-" : " ") + digits + " \r\n";
-}
-
 bool printNumber(int fileNumber, long value)
 {
     Slot* s = slotFor(fileNumber);
     if (!s || s->mode != Mode::Output)
         return false;
-    const std::string line = numberLine(value);
-    if (!writeAll(s->fd, line)) {
-        s->failed = true;
-        return false;
-    }
+    s->buffer += numberLine(value);
     return true;
 }
 
@@ -286,21 +520,8 @@ bool close(int fileNumber)
         release(*s);
         return true;
     }
-    bool ok = !s->failed && ::fsync(s->fd) == 0;
-    ok = (::close(s->fd) == 0) && ok;
-    s->fd = -1;
-    if (ok)
-        ok = ::rename(s->temp.c_str(), s->target.c_str()) == 0;
-    if (!ok)
-        ::unlink(s->temp.c_str());
-    if (ok) {
-        // Make the rename itself durable.
-        int dfd = ::open(s->target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dfd >= 0) {
-            ::fsync(dfd);
-            ::close(dfd);
-        }
-    }
+    const bool ok =
+        s->fd >= 0 ? rewriteInPlace(s->fd, s->buffer) : replace(s->dirFd, s->name, s->perms, s->buffer);
     release(*s);
     return ok;
 }

@@ -18,6 +18,10 @@ enum class Mode { Input, Output };
 // a home folder is known.
 std::optional<std::filesystem::path> driveC();
 
+// Opens drive C's folder (for openat and the like), making it when it is missing the
+// way a write would; -1 when there is none or it cannot be made.
+int openDriveC();
+
 // Maps "c:\name" to a path on this system; nothing for other drives, relative
 // paths or names that would climb out of the drive.
 std::optional<std::filesystem::path> mapPath(const std::string& path);
@@ -27,6 +31,10 @@ int freeFile();
 
 // Opens a file under a number that is not in use. Output replaces the file's
 // content only when close() succeeds: until then the earlier file stands as it was.
+// Output fails when the file cannot be written: a read-only file, a missing one in a
+// folder we cannot write or make, or a link unless the link, the file it leads to and
+// that file's folder are all ours. Folders are made only on the way to drive C (within
+// the home) and in it, never at the end of a link.
 bool open(const std::string& path, Mode mode, int fileNumber);
 
 // Reads one number: blanks and line ends before it are skipped, an optional sign
@@ -40,10 +48,9 @@ bool inputNumber(int fileNumber, std::int16_t& value);
 bool printNumber(int fileNumber, long value);
 
 // Closes the number. For output this is where the new content replaces the old,
-// flushed to disk first; false when that failed (the old file is then intact).
+// flushed to disk first; false when that failed (the old file is then intact). In a
+// folder we cannot write, our file is rewritten where it stands instead, and a failure
+// part way can leave it cut short.
 bool close(int fileNumber);
-
-// The exact bytes printNumber writes for value.
-std::string numberLine(long value);
 
 } // namespace platform::textfile

@@ -170,18 +170,26 @@ TEST_F(Faults, SettingsThatCannotBeWrittenStayAsTheyWere)
         const char* what;
         std::function<void(e2e::Session&)> prepare;
         std::vector<std::string> wrapper; // runs the program
+        std::string stored = " 2 \r\n";  // the earlier file intact
     };
     const std::string limit = "trap '' XFSZ; exec prlimit --fsize=\"$1\" -- \"$0\"";
+    const auto readOnlyFolder = [](e2e::Session& s) {
+        fs::permissions(s.settings().parent_path(), fs::perms::owner_read | fs::perms::owner_exec,
+                        fs::perm_options::replace);
+    };
+    const auto readOnlyFile = [](e2e::Session& s) {
+        fs::permissions(s.settings(), fs::perms::owner_read, fs::perm_options::replace);
+    };
     const Row rows[] = {
-        {"read-only folder",
-         [](e2e::Session& s) {
-             fs::permissions(s.settings().parent_path(), fs::perms::owner_read | fs::perms::owner_exec,
-                             fs::perm_options::replace);
+        // The file itself can be written, so it is, where it stands.
+        {"read-only folder", readOnlyFolder, {}, " 4 \r\n"},
+        {"read-only folder and file",
+         [&](e2e::Session& s) {
+             readOnlyFile(s);
+             readOnlyFolder(s);
          },
          {}},
-        {"read-only file",
-         [](e2e::Session& s) { fs::permissions(s.settings(), fs::perms::owner_read, fs::perm_options::replace); },
-         {}},
+        {"read-only file", readOnlyFile, {}},
         // A full disk as the program meets it: a write that fails, nothing written or
         // part of the line. The signal is ignored, so the write reports the failure.
         {"disk full", [](e2e::Session&) {}, {"/bin/sh", "-c", limit, ZENTROVA_EXE, "0"}},
@@ -201,7 +209,7 @@ TEST_F(Faults, SettingsThatCannotBeWrittenStayAsTheyWere)
         ASSERT_TRUE(x.pressKeys(dialog, {"alt+u", "alt+o"}, 0)); // would store 4
         ASSERT_TRUE(setup.process.waitExit(10000)) << "Ok ends the process";
         EXPECT_EQ(setup.process.exitCode(), 0) << setup.process.stderrText();
-        EXPECT_EQ(setup.stored(), std::string(" 2 \r\n")) << "the earlier file intact";
+        EXPECT_EQ(setup.stored(), r.stored);
         EXPECT_EQ(namesIn(setup.settings().parent_path()), std::vector<std::string>{"Zentrova.ini"})
             << "nothing left beside it";
     }
