@@ -51,11 +51,13 @@ constexpr auto kQuietCheck = std::chrono::milliseconds(200);
 // list nor its channels may change under a render. Nobody but a render ever waits for
 // it: changes are queued (post) and made by whoever holds it next.
 std::mutex g_render;
-fluid_synth_t* g_synth = nullptr;               // under g_render
-std::vector<std::shared_ptr<Track>> g_attached; // tracks with a player, under g_render
+fluid_synth_t* g_synth = nullptr; // under g_render
+// Never destroyed, as the service below: the audio thread may still render while a
+// toolkit's exit() runs the destructors of the process.
+auto& g_attached = *new std::vector<std::shared_ptr<Track>>; // tracks with a player, under g_render
 
 std::mutex g_queueMutex;
-std::vector<std::function<void()>> g_queue; // changes waiting for g_render
+auto& g_queue = *new std::vector<std::function<void()>>; // changes waiting for g_render
 
 std::atomic<unsigned long> g_renders{0}; // periods rendered: tells when silence has gone out
 std::atomic<long> g_quietFrames{0};      // frames rendered since the last audible one
