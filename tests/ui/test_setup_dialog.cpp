@@ -403,13 +403,17 @@ TEST_F(Setup, TestClosesTheSongBeforeItStores)
         if (c == "close song")
             atClose.push_back(stored());
     });
-    WhenWindowShows show({&form}, [](QWidget* w) { QTest::keyClick(w->windowHandle(), Qt::Key_Q); });
+    WhenWindowShows show({&form}, [](QWidget* w) {
+        // A key alone would be no news after a show of this process ended by a key.
+        QTest::mouseMove(w->windowHandle(), QPoint(17, 23));
+        QTest::keyClick(w->windowHandle(), Qt::Key_Q);
+    });
     ui.btnTest->click();
     ASSERT_TRUE(eventually([&] { return show.seen() && !newWindow({&form}); })) << "the show ran and ended";
     platform::mci::testing::setObserver(nullptr);
     ASSERT_FALSE(atClose.empty());
-    EXPECT_EQ(atClose.front(), " 1 \r\n") << "the first close, Test's own, comes before the store";
-    EXPECT_EQ(stored(), " 4 \r\n");
+    EXPECT_EQ(atClose.front(), std::string(" 1 \r\n")) << "the first close, Test's own, comes before the store";
+    EXPECT_EQ(stored(), std::string(" 4 \r\n"));
 }
 
 // Ok ends the process at once, so it runs in a child of this test; the child tells on
