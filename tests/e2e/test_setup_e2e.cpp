@@ -105,7 +105,6 @@ TEST_F(SetupE2e, OkStoresTheChoiceAsItStands)
     }
 }
 
-// Needs the real show: the placeholder opens no window.
 TEST_F(SetupE2e, TestRunShowsTheShowAndGivesTheKeyboardBackToTheDialog)
 {
     start();

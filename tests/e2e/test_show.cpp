@@ -33,21 +33,20 @@ TEST_F(Show, CoversTheScreenWithTheTitleAndEndsOnTheSecondMovement)
     // Unmanaged: no frame, no task-bar entry, nothing stacked above it by a window manager.
     EXPECT_NE(info.find("Override Redirect State: yes"), std::string::npos) << info;
 
-    if (e2e::picturesBuiltIn()) {
-        e2e::sleepMs(300);
-        const QImage shot = show.screenshot();
-        ASSERT_FALSE(shot.isNull());
-        // (9600 - 4230) / 2 = 2685 twips = 179 px; (7200 - 1800) / 11 = 490.9 twips, drawn at 33 px.
-        const QImage title(QStringLiteral(":/pictures/ZentrovaPic.bmp"));
-        EXPECT_TRUE(e2e::showsAt(shot, title, 179, 33));
-        const QRect titleRect(179, 33, 282, 120);
-        int lit = 0;
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x0 = 0; x0 < shot.width(); ++x0)
-                if (!titleRect.contains(x0, y) && (shot.pixel(x0, y) & 0xffffff) != 0)
-                    ++lit;
-        EXPECT_EQ(lit, 0) << "black everywhere but the title";
-    }
+    ASSERT_TRUE(e2e::picturesBuiltIn());
+    e2e::sleepMs(300);
+    const QImage shot = show.screenshot();
+    ASSERT_FALSE(shot.isNull());
+    // (9600 - 4230) / 2 = 2685 twips = 179 px; (7200 - 1800) / 11 = 490.9 twips, drawn at 33 px.
+    const QImage title(QStringLiteral(":/pictures/ZentrovaPic.bmp"));
+    EXPECT_TRUE(e2e::showsAt(shot, title, 179, 33));
+    const QRect titleRect(179, 33, 282, 120);
+    int lit = 0;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x0 = 0; x0 < shot.width(); ++x0)
+            if (!titleRect.contains(x0, y) && (shot.pixel(x0, y) & 0xffffff) != 0)
+                ++lit;
+    EXPECT_EQ(lit, 0) << "black everywhere but the title";
 
     x.xdotool({"mousemove", "100", "400"});
     EXPECT_FALSE(show.endsWithin(700)) << "the first movement is absorbed";

@@ -1,5 +1,4 @@
 // The show's cycle as the binary runs it: what is heard and where the first craft flies.
-#include "platform/mci.h"
 #include "tests/e2e/show_session.h"
 
 #include <chrono>
@@ -12,13 +11,6 @@ using Clock = std::chrono::steady_clock;
 using e2e::kSilence;
 using e2e::kSound;
 using e2e::loudest;
-
-// The media service answers an unknown command as such once it is built in; the stand-in
-// answers every command with "no output device".
-bool mediaServiceBuiltIn()
-{
-    return platform::mci::mciSendString("zentrova-probe", nullptr, 0, nullptr) != platform::mci::NoOutputDevice;
-}
 
 class Cycle : public ::testing::Test {
 protected:
@@ -51,8 +43,6 @@ std::vector<double> recordShow(const e2e::Xvfb& x, e2e::Pulse& pulse, const std:
 
 TEST_F(Cycle, WithMusicTheTitleIsSilentAndTheIntroAudible)
 {
-    if (!mediaServiceBuiltIn())
-        GTEST_SKIP() << "the media service is not built in yet";
     e2e::Pulse pulse;
     ASSERT_TRUE(pulse.ok());
     const std::vector<double> slices = recordShow(x, pulse, "1", 9);
@@ -63,8 +53,6 @@ TEST_F(Cycle, WithMusicTheTitleIsSilentAndTheIntroAudible)
 
 TEST_F(Cycle, WithMusicOffNothingIsHeard)
 {
-    if (!mediaServiceBuiltIn())
-        GTEST_SKIP() << "the media service is not built in yet";
     e2e::Pulse pulse;
     ASSERT_TRUE(pulse.ok());
     const std::vector<double> slices = recordShow(x, pulse, "3", 14);
@@ -74,8 +62,7 @@ TEST_F(Cycle, WithMusicOffNothingIsHeard)
 
 TEST_F(Cycle, TheFirstCraftFliesItsPath)
 {
-    if (!e2e::picturesBuiltIn())
-        GTEST_SKIP() << "the pictures are not compiled into this build yet";
+    ASSERT_TRUE(e2e::picturesBuiltIn());
     ShowSession show(x, "3");
     ASSERT_TRUE(show.start());
     ASSERT_FALSE(show.waitForWindow().empty()) << show.process.stderrText();

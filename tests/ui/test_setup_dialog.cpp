@@ -2,6 +2,7 @@
 #include "dialogs/Dialogs.h"
 #include "dialogs/frmSetup.h"
 #include "platform/dialogform.h"
+#include "platform/process.h"
 #include "tests/ui/dialog_testing.h"
 
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <cstdio>
 #include <vector>
 
 namespace {
@@ -330,7 +332,6 @@ TEST_F(Setup, ClosingByTheFrameStoresNothingAndLeavesTheSong)
     }
 }
 
-// Needs the real show: the placeholder returns before any window shows.
 TEST_F(Setup, TestStoresTheChoiceRunsTheShowAndComesBackSilentEachTime)
 {
     put(" 1 \r\n");
@@ -385,6 +386,60 @@ TEST_F(Setup, TestStoresTheChoiceRunsTheShowAndComesBackSilentEachTime)
             EXPECT_EQ(c, "close song") << "nothing opened since";
         r.change();
     }
+}
+
+// The setup song must be closed before the choice is stored: each "close song" notes
+// what the settings file holds at that moment.
+TEST_F(Setup, TestClosesTheSongBeforeItStores)
+{
+    put(" 1 \r\n");
+    frmSetup form;
+    ASSERT_TRUE(showActive(form));
+    const Ui::frmSetup& ui = form.controls();
+    ui.kOption->click();
+    ui.BGCheck->click(); // 4 on screen, 1 in the file
+    std::vector<std::optional<std::string>> atClose;
+    platform::mci::testing::setObserver([&](std::string_view c, unsigned) {
+        if (c == "close song")
+            atClose.push_back(stored());
+    });
+    WhenWindowShows show({&form}, [](QWidget* w) {
+        // A key alone would be no news after a show of this process ended by a key.
+        QTest::mouseMove(w->windowHandle(), QPoint(17, 23));
+        QTest::keyClick(w->windowHandle(), Qt::Key_Q);
+    });
+    ui.btnTest->click();
+    ASSERT_TRUE(eventually([&] { return show.seen() && !newWindow({&form}); })) << "the show ran and ended";
+    platform::mci::testing::setObserver(nullptr);
+    ASSERT_FALSE(atClose.empty());
+    EXPECT_EQ(atClose.front(), std::string(" 1 \r\n")) << "the first close, Test's own, comes before the store";
+    EXPECT_EQ(stored(), std::string(" 4 \r\n"));
+}
+
+// Ok ends the process at once, so it runs in a child of this test; the child tells on
+// standard error what the file held at the close and at the end.
+TEST_F(Setup, OkClosesTheSongBeforeItStoresThenEnds)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // a fresh process, not a fork of this threaded one
+    put(" 1 \r\n");
+    EXPECT_EXIT(
+        {
+            frmSetup form;
+            const Ui::frmSetup& ui = form.controls();
+            ui.kOption->click();
+            ui.BGCheck->click();
+            const auto code = [this] {
+                const std::optional<std::string> s = stored();
+                return s ? QString::fromStdString(*s).trimmed().toStdString() : std::string("none");
+            };
+            platform::mci::testing::setObserver([&](std::string_view c, unsigned) {
+                if (c == "close song")
+                    std::fprintf(stderr, "close song finds code %s\n", code().c_str());
+            });
+            platform::process::atEndNow([&] { std::fprintf(stderr, "the end finds code %s\n", code().c_str()); });
+            ui.btnClose->click();
+        },
+        ::testing::ExitedWithCode(0), "close song finds code 1\n(.*\n)?the end finds code 4\n");
 }
 
 } // namespace

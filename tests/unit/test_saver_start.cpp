@@ -142,8 +142,7 @@ TEST_F(Saver, LayoutHasTheStoredPicturesTimersAndStackingOrder)
 // The bitmaps are compiled in: each must load, at the layout's size and colour depth.
 TEST(SaverPictures, EveryBitmapLoadsAtItsLayoutSize)
 {
-    if (!QDir(QStringLiteral(":/pictures")).exists())
-        GTEST_SKIP() << "the pictures are not compiled into this build yet";
+    ASSERT_TRUE(QDir(QStringLiteral(":/pictures")).exists());
     for (const PictureLayout& row : kPictureLayout) {
         const QString path = QStringLiteral(":/pictures/%1.bmp").arg(QLatin1String(row.name));
         QFile file(path);

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -83,6 +84,63 @@ TEST_F(Chain, FinishedCraftsLeaveTheirStripsOnScreen)
     // Drawn: the strips are there, and the title and intro are not yet.
     EXPECT_TRUE(f.ZentrovaPic.Visible());
     EXPECT_FALSE(f.TessivPic.Visible());
+}
+
+// Where each craft waits after its flight: its reset place plus one step, worked out by
+// hand from the reset places and steps (whole-number quotients in single precision,
+// 1.5, 8.2 and 484.8 in double). Both edges, so a reset on the axis that the end test
+// does not read is pinned too.
+struct ParkCase {
+    int w, h; // pixels
+    const char* craft;
+    float left, top;
+};
+const ParkCase kParkedPlaces[] = {
+    // W = 9600, H = 7200
+    {640, 480, "BrelvinPic", 9572.5712890625f, -762.0f},               // W - W/350, -780 + H/400
+    {640, 480, "Pulvo1Pic", 12382.2373046875f, 4792.0f},               // W + 2806 - W/404, H/1.5 - H/900
+    {640, 480, "HalvekPic", -2377.237548828125f, 522.2857055664062f},  // -2401 + W/404, H/14 + H/900
+    {640, 480, "OsseryPic", 9576.2373046875f, 3604.0f},                // W - W/404, H/2 + H/1800
+    {640, 480, "UlvanePic", 1211.8812255859375f, -1984.0f},            // W/8 + W/808, -2000 + H/450
+    {640, 480, "MorvoPic", -2385.158447265625f, 2000.0f},              // -2401 + W/606, H/2 - 1600
+    {640, 480, "EssikPic", 9580.1982421875f, 458.0f},                  // W - W/484.8, H/16 + H/900
+    {640, 480, "OrmuldPic", 1181.3983154296875f, -1984.0f},            // W/8.2 + W/900, -2000 + H/450
+    {640, 480, "Quorvanepic", 6389.33349609375f, -1785.0f},            // W/1.5 - W/900, -1801 + H/450
+    // W = 20490, H = 11520; H/14 + H/900 worked in double would give 835.6571655f
+    {1366, 768, "BrelvinPic", 20431.45703125f, -751.2000122070312f},
+    {1366, 768, "Pulvo1Pic", 23245.28125f, 7667.2001953125f},
+    {1366, 768, "HalvekPic", -2350.2822265625f, 835.6571044921875f},
+    {1366, 768, "OsseryPic", 20439.28125f, 5766.39990234375f},
+    {1366, 768, "UlvanePic", 2586.60888671875f, -1974.4000244140625f},
+    {1366, 768, "MorvoPic", -2367.188232421875f, 4160.0f},
+    {1366, 768, "EssikPic", 20447.734375f, 732.7999877929688f},
+    {1366, 768, "OrmuldPic", 2521.547119140625f, -1974.4000244140625f},
+    {1366, 768, "Quorvanepic", 13637.2333984375f, -1775.4000244140625f},
+};
+
+TEST_F(Chain, EveryCraftParksOneStepPastItsResetPlaceAfterEachFlight)
+{
+    for (const auto& [w, h] : {std::pair{640, 480}, std::pair{1366, 768}}) {
+        setScreenPixels(w, h);
+        frmSaver& f = load();
+        CycleProbe probe(f);
+        // The first flight starts from the start place, the second from the parked one:
+        // both end on the same place.
+        for (int cycle = 1; cycle <= 2; ++cycle) {
+            probe.runCycles(1);
+            for (const ParkCase& c : kParkedPlaces) {
+                if (c.w != w || c.h != h)
+                    continue;
+                const frmSaver::Picture* craft = nullptr;
+                for (const auto* p : f.pictures())
+                    if (p->Name() == QLatin1String(c.craft))
+                        craft = p;
+                ASSERT_NE(craft, nullptr) << c.craft;
+                EXPECT_EQ(craft->Left(), c.left) << c.craft << " at " << w << " x " << h << ", cycle " << cycle;
+                EXPECT_EQ(craft->Top(), c.top) << c.craft << " at " << w << " x " << h << ", cycle " << cycle;
+            }
+        }
+    }
 }
 
 TEST_F(Chain, SongCommandsOfTwoCyclesWithMusicOnAndOff)
