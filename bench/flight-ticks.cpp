@@ -1,6 +1,8 @@
 // Runs the show's real window code on a manual clock for two whole cycles, with the
 // screen reporting WIDTH x HEIGHT pixels, and prints the ticks of each flight:
-//   flight-ticks WIDTH HEIGHT   ->   "TimerN first later", one line per flight
+//   flight-ticks WIDTH HEIGHT   ->   per flight "timerN_first_ticks=T" and "timerN_later_ticks=T"
+// (its first cycle and the next), then "cycle_first_ticks" and "cycle_later_ticks": the
+// whole cycle with title, intro and pause (320 ticks each)
 #include "platform/forms_clock.h"
 #include "platform/screen.h"
 #include "show/frmSaver.h"
@@ -38,8 +40,13 @@ int main(int argc, char** argv)
     testing_support::CycleProbe probe(saver);
     probe.runCycles(2);
     saver.Unload();
-    for (int i = 0; i < 9; ++i)
-        std::printf("Timer%d %d %d\n", i + 3, probe.cycles[0][static_cast<std::size_t>(i)],
-                    probe.cycles[1][static_cast<std::size_t>(i)]);
+    int first = 3 * 320, later = 3 * 320;
+    for (int i = 0; i < 9; ++i) {
+        const int a = probe.cycles[0][static_cast<std::size_t>(i)], b = probe.cycles[1][static_cast<std::size_t>(i)];
+        std::printf("timer%d_first_ticks=%d\ntimer%d_later_ticks=%d\n", i + 3, a, i + 3, b);
+        first += a;
+        later += b;
+    }
+    std::printf("cycle_first_ticks=%d\ncycle_later_ticks=%d\n", first, later);
     return 0;
 }

@@ -72,6 +72,13 @@ start_pulse() {
   PULSE="unix:$pa/native"
 }
 
+# sink_latency_ms: the configured latency of the private server's null sink, in ms (the
+# buffer the streams playing into it asked for; the server wakes about that often)
+sink_latency_ms() {
+  PULSE_SERVER="$PULSE" pactl list sinks 2>/dev/null |
+    awk '/configured [0-9]+ usec/ {for (i = 1; i < NF; i++) if ($i == "configured") {printf "%.1f\n", $(i + 1) / 1000; exit}}'
+}
+
 # start_x NAME: a private 1920 x 1080 screen; sets X_PID and X_DISPLAY
 start_x() {
   local fdfile="$work/$1.display" _
@@ -100,13 +107,17 @@ in_session() {
       LANG=C.UTF-8 DISPLAY="$X_DISPLAY" QT_QPA_PLATFORM=xcb PULSE_SERVER="$PULSE" "$@")
 }
 
-# run_on NAME CODE CMD...: starts CMD through map-watch on the screen X_DISPLAY;
+# value KEY [FILE]: the value of the first "KEY=value" line (the measuring tools print
+# their figures so); empty when there is none
+value() { awk -v k="$1" 'index($0, k "=") == 1 {print substr($0, length(k) + 2); exit}' "${2:--}"; }
+
+# run_on NAME CODE [--any-size] CMD...: starts CMD through map-watch on the screen X_DISPLAY;
 # sets P_PID and P_MAPPED_MS (-1: never mapped)
 run_on() {
   local name=$1 code=$2; shift 2
   in_session "$name" "$code" "$watch" "$@" > "$work/$name.watch" 2>/dev/null || true
-  P_PID=$(awk '/^pid/ {print $2}' "$work/$name.watch")
-  P_MAPPED_MS=$(awk '/^mapped_ms/ {print $2}' "$work/$name.watch")
+  P_PID=$(value pid "$work/$name.watch")
+  P_MAPPED_MS=$(value mapped_ms "$work/$name.watch")
   pids+=("$P_PID")
 }
 
@@ -123,5 +134,6 @@ mb() { awk -v k="$1" 'BEGIN {printf "%.1f", k / 1024}'; }
 # One whole cycle at WIDTH x HEIGHT in ticks of the 64 Hz clock: title and intro
 # (320 each), the flights, the pause (320). Prints "first later".
 cycle_ticks() {
-  "$ticks" "$1" "$2" 2>/dev/null | awk '{f += $2; l += $3} END {print f + 960, l + 960}'
+  local out; out=$("$ticks" "$1" "$2" 2>/dev/null)
+  echo "$(value cycle_first_ticks <<< "$out") $(value cycle_later_ticks <<< "$out")"
 }

@@ -1,18 +1,23 @@
 // Starts a program and reports how long it took until its full-screen window was
 // mapped on the X display in DISPLAY, then leaves it running.
-//   map-watch COMMAND [ARGS...]   prints "pid N" and "mapped_ms T" (T = -1 on timeout)
+//   map-watch [--any-size] COMMAND [ARGS...]
+// prints "pid=N" and then "mapped_ms=T" (T = -1 after 10 s without one). --any-size
+// takes the first top-level window of any size (a dialog).
 #include <xcb/xcb.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <poll.h>
 #include <unistd.h>
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: map-watch COMMAND [ARGS...]\n");
+    const bool anySize = argc > 1 && std::strcmp(argv[1], "--any-size") == 0;
+    char** command = argv + (anySize ? 2 : 1);
+    if (!*command) {
+        std::fprintf(stderr, "usage: map-watch [--any-size] COMMAND [ARGS...]\n");
         return 2;
     }
     int screenNumber = 0;
@@ -29,10 +34,10 @@ int main(int argc, char** argv)
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
-        ::execvp(argv[1], argv + 1);
+        ::execvp(command[0], command);
         ::_exit(127);
     }
-    std::printf("pid %d\n", pid);
+    std::printf("pid=%d\n", pid);
     std::fflush(stdout);
     double mappedMs = -1;
     const auto deadline = start + std::chrono::seconds(10);
@@ -44,7 +49,8 @@ int main(int argc, char** argv)
                 const auto now = std::chrono::steady_clock::now();
                 auto* m = reinterpret_cast<xcb_map_notify_event_t*>(e);
                 xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, m->window), nullptr);
-                if (g && g->width == screen->width_in_pixels && g->height == screen->height_in_pixels && mappedMs < 0)
+                const bool whole = g && g->width == screen->width_in_pixels && g->height == screen->height_in_pixels;
+                if (g && (whole || anySize) && mappedMs < 0)
                     mappedMs = std::chrono::duration<double, std::milli>(now - start).count();
                 std::free(g);
             }
@@ -53,7 +59,7 @@ int main(int argc, char** argv)
         if (xcb_connection_has_error(c))
             break;
     }
-    std::printf("mapped_ms %.1f\n", mappedMs);
+    std::printf("mapped_ms=%.1f\n", mappedMs);
     xcb_disconnect(c);
     return mappedMs < 0 ? 1 : 0;
 }

@@ -8,11 +8,14 @@
 #   bench/show-bench.sh ticks            spread of the flight ticks with songs playing (code 2)
 #                                        into a private PulseAudio null sink
 #   bench/show-bench.sh compare          everything side by side on one screen, one program at
-#                                        a time, with xscreensaver hacks: a Markdown table
-#                                        (about ten minutes; COMPARE_SECONDS, COMPARE_SHOW_SECONDS,
-#                                        COMPARE_RUNS and COMPARE_MAP_RUNS change the sampling)
+#                                        a time, with xscreensaver hacks and plain sound players:
+#                                        a Markdown table (about fifteen minutes; COMPARE_SECONDS,
+#                                        COMPARE_SHOW_SECONDS, COMPARE_RUNS and COMPARE_MAP_RUNS
+#                                        change the sampling). Needs scripts/setup --bench; as
+#                                        root it also measures the show with each soundfont.
 #
-# CPU is the program plus its X server, every thread counted (cpu-clock), in ns.
+# CPU is every thread counted (cpu-clock): in compare the program, its X server and the sound
+# server; in startup and cycle, which play no music, the program and its X server.
 set -euo pipefail
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh"
@@ -54,7 +57,7 @@ startup() {
 cycle() {
   # One whole first cycle: title and intro (10 s), the nine first flights, the pause (5 s).
   local flights
-  flights=$("$ticks" 1920 1080 2>/dev/null | awk '{s += $2} END {print s}')
+  flights=$(( $(cycle_ticks 1920 1080 | awk '{print $1}') - 960 ))
   local seconds
   seconds=$(awk -v t="$flights" 'BEGIN {printf "%.1f", 15 + t / 64}')
   echo "one cycle at 1920 x 1080: $flights flight ticks, $seconds s"
@@ -76,32 +79,58 @@ cycle() {
 
 ticks() {
   start_x ticks
-  in_session ticks 2 "$build/bench/tick-regularity" 2>/dev/null
+  in_session ticks 2 "$build/bench/tick-regularity"
 }
 
 # ---- compare: every program in turn, alone on one shared screen ---------------------
 
 hacks=(slidescreen noseguy attraction pacman greynetic)
 hackdir=/usr/libexec/xscreensaver
+default_font=/usr/share/sounds/sf2/default-GM.sf2
+fonts=(TimGM6mb=/usr/share/sounds/sf2/TimGM6mb.sf2 "FluidR3=$build/bench-fonts/FluidR3_GM.sf2")
 
-need_hacks() {
-  local h missing=0
-  for h in "${hacks[@]}"; do [ -x "$hackdir/$h" ] || missing=1; done
-  [ "$missing" = 0 ] && return 0
-  [ "$(id -u)" -eq 0 ] || { echo "the xscreensaver hacks are missing: apt-get install xscreensaver-data xscreensaver-data-extra" >&2; exit 1; }
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends xscreensaver-data xscreensaver-data-extra >&2
+# What scripts/setup --bench puts in place; the bench installs nothing itself.
+need_bench_setup() {
+  local h f missing=()
+  for f in sox pactl pacat paplay; do command -v "$f" >/dev/null || missing+=("$f"); done
+  for h in "${hacks[@]}"; do [ -x "$hackdir/$h" ] || missing+=("$hackdir/$h"); done
+  if [ "$(id -u)" -eq 0 ]; then
+    for f in "${fonts[@]}"; do [ -s "${f#*=}" ] || missing+=("${f#*=}"); done
+  fi
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "missing: ${missing[*]}" >&2
+  echo "run scripts/setup --bench first (it installs the xscreensaver hacks and fetches the fonts)" >&2
+  exit 1
 }
 
-# cpu_window PID SECONDS: CPU of PID and of the X server over SECONDS, in percent of one
-# core; sets W_ALL (both), W_X (the X server alone) and W_SND (the sound server)
+# cpu_window PID SECONDS: CPU over SECONDS in percent of one core: of PID (W_PROG), of the
+# X server (W_X), of the sound server (W_SND) and of the three together (W_ALL)
 cpu_window() {
   local p0 x0 a0 t0 p1 x1 a1 t1
   p0=$(cpu_ns "$1"); x0=$(cpu_ns "$X_PID"); a0=$(cpu_ns "$PULSE_PID"); t0=$(now_ns)
   sleep "$2"
   p1=$(cpu_ns "$1"); x1=$(cpu_ns "$X_PID"); a1=$(cpu_ns "$PULSE_PID"); t1=$(now_ns)
-  W_ALL=$(percent $((p1 - p0 + x1 - x0)) $((t1 - t0)))
+  W_PROG=$(percent $((p1 - p0)) $((t1 - t0)))
   W_X=$(percent $((x1 - x0)) $((t1 - t0)))
   W_SND=$(percent $((a1 - a0)) $((t1 - t0)))
+  W_ALL=$(percent $((p1 - p0 + x1 - x0 + a1 - a0)) $((t1 - t0)))
+}
+
+# The figures of a row, run by run: forget starts a row, keep PID [sound] adds the last
+# cpu_window and PID's peak memory (and, for a program that plays sound, the sink's
+# configured latency, read after the window so that pactl's own work is not counted).
+forget() { k_all=() k_prog=() k_x=() k_snd=() k_lat=() k_peak=(); }
+keep() {
+  k_all+=("$W_ALL") k_prog+=("$W_PROG") k_x+=("$W_X") k_snd+=("$W_SND")
+  k_peak+=("$(mb "$(hwm_kb "$1")")")
+  if [ "${2:-}" = sound ]; then k_lat+=("$(sink_latency_ms)"); fi
+}
+# kept LABEL MAP: the row of what was kept: the medians and the largest peak; sets K_ALL,
+# K_SND, K_LAT (the medians) and K_PEAK
+kept() {
+  K_ALL=$(middle "${k_all[@]}") K_SND=$(middle "${k_snd[@]}") K_PEAK=$(largest "${k_peak[@]}") K_LAT=
+  if [ ${#k_lat[@]} -gt 0 ]; then K_LAT=$(middle "${k_lat[@]}"); fi
+  row "$1" "$K_ALL" "$(middle "${k_prog[@]}")" "$(middle "${k_x[@]}")" "$K_SND" "$K_LAT" "$K_PEAK" "$2"
 }
 
 # map_ms NAME CODE FIRST CMD...: sets MAP_MS, the median time to map over a first run
@@ -117,77 +146,138 @@ map_ms() {
   MAP_MS=$(printf '%s\n' "${times[@]}" | median | awk '{printf "%.1f", $1}')
 }
 
-row() { printf '| %s | %s | %s | %s | %s | %s |\n' "$@" >> "$work/rows.md"; }
+row() { printf '| %s | %s | %s | %s | %s | %s | %s | %s |\n' "$@" >> "$work/rows.md"; }
 
-# measure LABEL CODE CMD...: a program that settles at once, sampled after a second, RUNS times
-# (default once): the median CPU and the largest peak;
-# sets M_ALL and M_PEAK
+# The median and the largest of the values given as arguments.
+middle() { printf '%s\n' "$@" | median | awk '{printf "%.2f", $1}'; }
+largest() { printf '%s\n' "$@" | sort -g | tail -n1; }
+
+# measure LABEL CODE [sound] [--any-size] CMD...: a program with a window that settles at
+# once, sampled over $seconds from 1 s after it mapped, RUNS times (default once); "sound":
+# it plays, so the sink's latency is read too. Sets K_ALL, K_SND, K_LAT and K_PEAK.
 measure() {
-  local label=$1 code=$2 times=${RUNS:-1} r; shift 2
-  local all=() x=() peak=() first=
-  for ((r = 1; r <= times; r++)); do
+  local label=$1 code=$2 runs=${RUNS:-1} sound='' r first=''; shift 2
+  if [ "$1" = sound ]; then sound=sound; shift; fi
+  forget
+  for ((r = 1; r <= runs; r++)); do
     local name="p$((++serial))"
     run_on "$name" "$code" "$@"
     local pid=$P_PID
     [ -n "$first" ] || first=$P_MAPPED_MS
     sleep 1
     cpu_window "$pid" "$seconds"
-    all+=("$W_ALL") x+=("$W_X") peak+=("$(mb "$(hwm_kb "$pid")")")
+    keep "$pid" $sound
     stop "$pid"
-    echo "  $label, run $r: $W_ALL % (X $W_X %), ${peak[-1]} MB" >&2
+    echo "  $label, run $r: $W_ALL % (program $W_PROG %, X $W_X %, sound server $W_SND %), ${k_peak[-1]} MB" >&2
   done
   map_ms "p$serial" "$code" "$first" "$@"
-  row "$label" "$(middle "${all[@]}")" "$(middle "${x[@]}")" "" "$(largest "${peak[@]}")" "$MAP_MS"
-  M_ALL=$(middle "${all[@]}") M_PEAK=$(largest "${peak[@]}")
+  kept "$label" "$MAP_MS"
 }
 
-# The median and the largest of the values given as arguments.
-middle() { printf '%s\n' "$@" | median | awk '{printf "%.2f", $1}'; }
-largest() { printf '%s\n' "$@" | sort -g | tail -n1; }
+# measure_player LABEL CMD...: a sound player without a window, sampled as measure does
+measure_player() {
+  local label=$1 runs=${RUNS:-1} r; shift
+  forget
+  for ((r = 1; r <= runs; r++)); do
+    local name="p$((++serial))" h
+    h=$(home_for "$name" 3)
+    env -i PATH=/usr/bin:/bin HOME="$h" XDG_RUNTIME_DIR="$h/run" PULSE_SERVER="$PULSE" "$@" >/dev/null 2>&1 &
+    local pid=$!
+    pids+=("$pid")
+    sleep 1
+    cpu_window "$pid" "$seconds"
+    keep "$pid" sound
+    alive "$pid" || echo "  $label ended before the window did: make the sound longer" >&2
+    stop "$pid"
+    echo "  $label, run $r: $W_ALL % (program $W_PROG %, sound server $W_SND %), sink ${k_lat[-1]} ms" >&2
+  done
+  kept "$label" ""
+}
 
-# measure_show CODE WHAT: RUNS runs of the show (default once), each: its title phase (1 to 4.5 s after the
-# window maps; the title lasts 5 s from the load), then its flights (from 11 s on);
-# sets S_ALL (the median) and S_PEAK (the largest) for the flights
+# measure_show CODE TITLE_LABEL FLIGHTS_LABEL [PREFIX...]: RUNS runs of the show (default
+# once) started as PREFIX... zentrova /s, each: its title phase (1 to 4.5 s after the window
+# maps; the title lasts 5 s from the load; no row when TITLE_LABEL is empty), then its
+# flights (from 11 s on). With PEAK_AT=SECONDS the show runs on until then before its peak
+# memory is read. Sets K_ALL, K_SND, K_LAT and K_PEAK for the flights.
 measure_show() {
-  local code=$1 what=$2 times=${RUNS:-1} r
-  local title=() title_x=() title_snd=() title_peak=() flights=() flights_x=() snd=() peak=() first=
-  for ((r = 1; r <= times; r++)); do
+  local code=$1 title_label=$2 label=$3 runs=${RUNS:-1} r first='' sound=''; shift 3
+  [ "$code" = 2 ] && sound=sound
+  local t_all=() t_prog=() t_x=() t_snd=() t_peak=()
+  forget
+  for ((r = 1; r <= runs; r++)); do
     local name="p$((++serial))"
-    run_on "$name" "$code" "$zentrova" /s
+    run_on "$name" "$code" "$@" "$zentrova" /s
     local pid=$P_PID t0; t0=$(now_ns)
     [ -n "$first" ] || first=$P_MAPPED_MS
     sleep 1
     cpu_window "$pid" 3.5
-    title+=("$W_ALL") title_x+=("$W_X") title_snd+=("$W_SND") title_peak+=("$(mb "$(hwm_kb "$pid")")")
-    sleep "$(awk -v t="$(( $(now_ns) - t0 ))" 'BEGIN {printf "%.3f", 11 - t / 1e9}')"
+    t_all+=("$W_ALL") t_prog+=("$W_PROG") t_x+=("$W_X") t_snd+=("$W_SND") t_peak+=("$(mb "$(hwm_kb "$pid")")")
+    local title=$W_ALL
+    sleep_until "$t0" 11
     cpu_window "$pid" "$show_seconds"
-    flights+=("$W_ALL") flights_x+=("$W_X") snd+=("$W_SND") peak+=("$(mb "$(hwm_kb "$pid")")")
+    [ -z "${PEAK_AT:-}" ] || { [ -z "$sound" ] || k_lat+=("$(sink_latency_ms)"); sleep_until "$t0" "$PEAK_AT"; }
+    alive "$pid" || echo "  the show (code $code) ended early" >&2
+    if [ -z "${PEAK_AT:-}" ]; then keep "$pid" $sound; else keep "$pid"; fi
     stop "$pid"
-    echo "  show code $code, run $r: title ${title[-1]} %, flights ${flights[-1]} % (X $W_X %, sound server $W_SND %), ${peak[-1]} MB" >&2
+    echo "  $label, run $r: title $title %, flights $W_ALL % (program $W_PROG %, X $W_X %, sound server $W_SND %), ${k_peak[-1]} MB" >&2
   done
-  map_ms "p$serial" "$code" "$first" "$zentrova" /s
-  row "show, title phase (code $code)" "$(middle "${title[@]}")" "$(middle "${title_x[@]}")" "$(middle "${title_snd[@]}")" \
-    "$(largest "${title_peak[@]}")" "$MAP_MS"
-  row "show, flights, $what (code $code)" "$(middle "${flights[@]}")" "$(middle "${flights_x[@]}")" "$(middle "${snd[@]}")" \
-    "$(largest "${peak[@]}")" "$MAP_MS"
-  S_ALL=$(middle "${flights[@]}") S_PEAK=$(largest "${peak[@]}")
+  map_ms "p$serial" "$code" "$first" "$@" "$zentrova" /s
+  if [ -n "$title_label" ]; then
+    row "$title_label" "$(middle "${t_all[@]}")" "$(middle "${t_prog[@]}")" "$(middle "${t_x[@]}")" "$(middle "${t_snd[@]}")" \
+      "" "$(largest "${t_peak[@]}")" "$MAP_MS"
+  fi
+  kept "$label" "$MAP_MS"
 }
+
+# sleep_until T0 SECONDS: sleeps until SECONDS after T0 (ns)
+sleep_until() {
+  local left; left=$(awk -v t="$(( $(now_ns) - $1 ))" -v s="$2" 'BEGIN {printf "%.3f", s - t / 1e9}')
+  awk -v l="$left" 'BEGIN {exit !(l > 0)}' && sleep "$left"
+  return 0
+}
+
+# A verdict: met when the awk condition holds.
+verdict() { awk "BEGIN {exit !($1)}" && echo met || echo missed; }
 
 compare() {
   need_build "$build/bench/tick-regularity" "$build/bench/song_service"
-  need_hacks
+  need_bench_setup
   seconds=${COMPARE_SECONDS:-15}
   show_seconds=${COMPARE_SHOW_SECONDS:-30}
   map_runs=${COMPARE_MAP_RUNS:-5}
   cpu_runs=${COMPARE_RUNS:-3}
   serial=0
+  local fonts_ok=1
+  [ "$(id -u)" -eq 0 ] || { fonts_ok=0; echo "not root: no rows for each soundfont (they need a private mount namespace)" >&2; }
+  # Tones for the players, long enough for their window.
+  sox -n -r 44100 -c 2 -b 16 "$work/tone.wav" synth $((seconds + 5)) sine 440 vol 0.3
+  sox -n -t raw -e floating-point -b 32 -r 44100 -c 2 "$work/tone.f32" synth $((seconds + 5)) sine 440 vol 0.3
   start_x compare
   : > "$work/rows.md"
   echo "measuring on $X_DISPLAY (1920 x 1080), one program at a time" >&2
-  RUNS=$cpu_runs measure_show 4 "music off"; local off=$S_ALL off_peak=$S_PEAK
-  RUNS=$cpu_runs measure_show 2 "music on"; local on=$S_ALL on_peak=$S_PEAK
-  measure "bare Qt window, still" 4 "$bare"; local still_peak=$M_PEAK
-  RUNS=$cpu_runs measure "bare Qt window, moving one image (rectangles)" 4 "$bare" --move; local moving=$M_ALL
+  RUNS=$cpu_runs measure_show 4 "show, title phase (code 4)" "show, flights, music off (code 4)"
+  local off=$K_ALL off_peak=$K_PEAK
+  RUNS=$cpu_runs measure_show 2 "show, title phase (code 2)" "show, flights, music on (code 2)"
+  local on=$K_ALL on_peak=$K_PEAK on_snd=$K_SND on_lat=$K_LAT
+  local font_peaks=()
+  if [ "$fonts_ok" = 1 ]; then
+    local f cycle; cycle=$(awk -v t="$(cycle_ticks 1920 1080 | awk '{print $1}')" 'BEGIN {printf "%.0f", t / 64 + 2}')
+    for f in "${fonts[@]}"; do
+      # The font in place of the system's default for the show alone: a private mount
+      # namespace with the font bound over the default's file (root only).
+      PEAK_AT=$cycle measure_show 2 "" "show, music on, ${f%%=*} font, peak over its first cycle (code 2)" \
+        unshare -m sh -c "mount --bind \"\$0\" $default_font && exec \"\$@\"" "${f#*=}"
+      font_peaks+=("${f%%=*}=$K_PEAK")
+    done
+  fi
+  RUNS=$cpu_runs measure "setup dialog, its song playing" 2 sound --any-size "$zentrova"
+  local dialog_snd=$K_SND dialog_lat=$K_LAT
+  RUNS=$cpu_runs measure_player "paplay of a WAV tone (the sound server's floor)" paplay "$work/tone.wav"
+  RUNS=$cpu_runs measure_player "pacat, float32, --latency-msec=250" \
+    pacat --format=float32le --rate=44100 --channels=2 --latency-msec=250 "$work/tone.f32"
+  local pacat_snd=$K_SND
+  measure "bare Qt window, still" 4 "$bare"; local still_peak=$K_PEAK
+  RUNS=$cpu_runs measure "bare Qt window, moving one image (rectangles)" 4 "$bare" --move; local moving=$K_ALL
   local h
   for h in "${hacks[@]}"; do
     measure "xscreensaver $h -window" 4 "$hackdir/$h" -window -geometry 1920x1080+0+0
@@ -199,33 +289,39 @@ compare() {
   local songs; songs=$(cd "$build/bin" && { "$build/bench/song_service" --changes ZV1.mid ZV2.mid ZV3.mid ZV4.mid 2>/dev/null || true; })
   stop "$X_PID"
 
-  echo "| program (1920 x 1080, alone on one Xvfb screen) | CPU, % of one core: program + X server | of which X server | sound server (not counted) | peak resident MB | exec to mapped, ms (median of $map_runs) |"
-  echo "|---|---:|---:|---:|---:|---:|"
+  echo "| program (1920 x 1080, alone on one Xvfb screen) | CPU, % of one core: program + X server + sound server | program | X server | sound server | sink latency while it plays, configured, ms | peak resident MB | exec to mapped, ms (median of $map_runs) |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---:|"
   cat "$work/rows.md"
   echo
-  echo "CPU over ${show_seconds} s of flights from 11 s after the show's window mapped (title phase: 1 to 4.5 s); over ${seconds} s from 1 s after mapping for the others. The shows and the moving bare window: the median of ${cpu_runs} runs (peak memory: the largest); the others: one run."
+  echo "CPU over ${show_seconds} s of flights from 11 s after the show's window mapped (title phase: 1 to 4.5 s); over ${seconds} s from 1 s after start for the others. The shows, the setup dialog, the players and the moving bare window: the median of ${cpu_runs} runs (peak memory: the largest); the others and the rows for each soundfont: one run."
+  echo "The sound server is one private PulseAudio with a null sink, running all along; its configured sink latency is read with pactl while the program plays."
   echo "The hacks run with their default settings as \`-window -geometry 1920x1080+0+0\`: a window of the whole screen (there is no window manager)."
   echo
   echo "| song service and flight ticks (code 2, songs into a null sink) | |"
   echo "|---|---|"
-  printf '| song change, open + play: median / worst of %s (first open of the process included) | %s |\n' \
-    "$(sed -n 's/^open+play: .*(\([0-9]*\),.*/\1/p' <<< "$songs")" \
-    "$(sed -n 's/^open+play: median \([0-9.]*\) ms, worst \([0-9.]*\) ms.*/\1 ms \/ \2 ms/p' <<< "$songs")"
-  printf '| song change, close: median / worst | %s |\n' \
-    "$(sed -n 's/^close: *median \([0-9.]*\) ms, worst \([0-9.]*\) ms.*/\1 ms \/ \2 ms/p' <<< "$songs")"
-  printf '| interval between flight ticks, song playing: median / 99th percentile / worst (%s ticks) | %s |\n' \
-    "$(sed -n 's/^flight ticks \([0-9]*\),.*/\1/p' <<< "$regular")" \
-    "$(sed -n 's/.*median \([0-9.]*\), p99 \([0-9.]*\), max \([0-9.]*\),.*/\1 ms \/ \2 ms \/ \3 ms/p' <<< "$regular")"
+  printf '| song change, open + play: median / worst of %s (first open of the process included) | %s ms / %s ms |\n' \
+    "$(value open_play_count <<< "$songs")" "$(value open_play_median_ms <<< "$songs")" "$(value open_play_worst_ms <<< "$songs")"
+  printf '| song change, close: median / worst | %s ms / %s ms |\n' \
+    "$(value close_median_ms <<< "$songs")" "$(value close_worst_ms <<< "$songs")"
+  printf '| interval between flight ticks, song playing: median / 99th percentile / worst (%s ticks) | %s ms / %s ms / %s ms |\n' \
+    "$(value flight_ticks_count <<< "$regular")" "$(value interval_median_ms <<< "$regular")" \
+    "$(value interval_p99_ms <<< "$regular")" "$(value interval_max_ms <<< "$regular")"
   printf '| interval across each of the three song changes | %s |\n' \
-    "$(sed -n 's/^interval across a song change: \([0-9.]*\) ms/\1 ms/p' <<< "$regular" | paste -sd, - | sed 's/,/, /g')"
+    "$(value song_change_intervals_ms <<< "$regular" | sed 's/,/ ms, /g; s/$/ ms/')"
   echo
-  awk -v off="$off" -v mv="$moving" -v on="$on" -v p4="$off_peak" -v p2="$on_peak" -v still="$still_peak" 'BEGIN {
-    printf "Targets:\n"
-    printf "- flights with music off within 1.3 times the moving bare window: %.2f times, %s\n", off / mv, off <= 1.3 * mv ? "met" : "missed"
-    printf "- flights with music on under 5 %% of one core: %s %%, %s\n", on, on < 5 ? "met" : "missed"
-    printf "- peak memory within the still bare window'"'"'s %.1f MB + 15 MB: music off %.1f MB, %s; music on %.1f MB, %s\n", still,
-      p4, p4 <= still + 15 ? "met" : "missed", p2, p2 <= still + 15 ? "met" : "missed"
-  }'
+  echo "Targets:"
+  echo "- flights with music off within 1.3 times the moving bare window: $(awk -v a="$off" -v b="$moving" 'BEGIN {printf "%.2f", a / b}') times, $(verdict "$off <= 1.3 * $moving")"
+  echo "- flights with music on under 5 % of one core (program + X server + sound server): $on %, $(verdict "$on < 5")"
+  echo "- peak memory within the still bare window's $still_peak MB + 15 MB: music off $off_peak MB, $(verdict "$off_peak <= $still_peak + 15"); music on $on_peak MB, $(verdict "$on_peak <= $still_peak + 15")"
+  echo "- sound server while our song plays at most 1.0 % of one core, or at most twice its $pacat_snd % for pacat at 250 ms: show $on_snd %, $(verdict "$on_snd <= 1.0 || $on_snd <= 2 * $pacat_snd"); setup dialog $dialog_snd %, $(verdict "$dialog_snd <= 1.0 || $dialog_snd <= 2 * $pacat_snd")"
+  echo "- the sink's configured latency while our song plays at least 20 ms: show ${on_lat:-?} ms, $(verdict "${on_lat:-0} >= 20"); setup dialog ${dialog_lat:-?} ms, $(verdict "${dialog_lat:-0} >= 20")"
+  if [ "$fonts_ok" = 1 ]; then
+    local tim fluid
+    tim=$(value TimGM6mb <<< "$(printf '%s\n' "${font_peaks[@]}")") fluid=$(value FluidR3 <<< "$(printf '%s\n' "${font_peaks[@]}")")
+    echo "- peak memory of the show with music on over its first cycle: TimGM6mb at most 45 MB: $tim MB, $(verdict "$tim <= 45"); FluidR3 at most 90 MB: $fluid MB, $(verdict "$fluid <= 90")"
+  else
+    echo "- peak memory with TimGM6mb (at most 45 MB) and FluidR3 (at most 90 MB): not measured, the bench must run as root for them"
+  fi
 }
 
 case "${1:-}" in

@@ -33,17 +33,18 @@ if [ -z "$pid" ] || [ "$P_MAPPED_MS" = -1 ]; then
 fi
 echo "soak: the show (pid $pid) on $X_DISPLAY for $duration s; a cycle is $later_ticks ticks ($first_ticks with the first flights)" >&2
 
-c0=$(( $(cpu_ns "$pid") + $(cpu_ns "$X_PID") )); a0=$(cpu_ns "$PULSE_PID"); t0=$(now_ns)
+p0=$(cpu_ns "$pid"); x0=$(cpu_ns "$X_PID"); a0=$(cpu_ns "$PULSE_PID"); t0=$(now_ns)
 end=$(( $(date +%s) + duration ))
 while [ "$(date +%s)" -lt "$end" ]; do
   alive "$pid" || { echo "the show ended early" >&2; exit 1; }
   echo "$(uptime_s) $(rss_kb "$pid")" >> "$work/rss.txt"
   sleep 1
 done
-c1=$(( $(cpu_ns "$pid") + $(cpu_ns "$X_PID") )); a1=$(cpu_ns "$PULSE_PID"); t1=$(now_ns)
+p1=$(cpu_ns "$pid"); x1=$(cpu_ns "$X_PID"); a1=$(cpu_ns "$PULSE_PID"); t1=$(now_ns)
 stop "$pid"
 
-echo "CPU over the soak: $(percent $((c1 - c0)) $((t1 - t0))) % of one core (show + X server), sound server $(percent $((a1 - a0)) $((t1 - t0))) %"
+echo "CPU over the soak: $(percent $((p1 - p0 + x1 - x0 + a1 - a0)) $((t1 - t0))) % of one core (show + X server + sound server):" \
+  "show $(percent $((p1 - p0)) $((t1 - t0))) %, X server $(percent $((x1 - x0)) $((t1 - t0))) %, sound server $(percent $((a1 - a0)) $((t1 - t0))) %"
 # Boundaries: opens of the intro song (a second apart at least, should one command
 # ever read it twice).
 awk '$2 == "ZV1.mid" && (n == 0 || $1 - b > 1) {b = $1; n++; print $1}' "$work/opens.txt" > "$work/bounds.txt"

@@ -9,6 +9,11 @@
 // before the synthesizer settings (rendered offline, the slow part).
 // Without songs it plays a busy song of its own. Sound goes to a private sound server
 // with a null sink that the tool starts itself, so the figures need no speakers.
+//
+// Output: every figure is one "key=value" line on stdout, in the order measured, for
+// scripts to read by key (a missing key: that part did not run). Keys are lower case
+// with the unit last (_ms, _percent, _mb, _count); values are plain numbers, or a path.
+// The same figures as sentences go to stderr, for a person.
 
 #include "platform/mci.h"
 #include "platform/synth.h"
@@ -17,8 +22,10 @@
 #include <fluidsynth.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -38,6 +45,18 @@ namespace {
 
 namespace mci = platform::mci;
 using Clock = std::chrono::steady_clock;
+
+void put(const std::string& key, double value) { std::printf("%s=%.3f\n", key.c_str(), value); }
+void put(const std::string& key, std::size_t value) { std::printf("%s=%zu\n", key.c_str(), value); }
+void put(const std::string& key, const std::string& value) { std::printf("%s=%s\n", key.c_str(), value.c_str()); }
+
+__attribute__((format(printf, 1, 2))) void say(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(stderr, format, args);
+    va_end(args);
+}
 
 double msSince(Clock::time_point start)
 {
@@ -183,6 +202,7 @@ unsigned send(const std::string& command)
 // ---- one synthesizer setting at a time, rendered offline -----------------------
 
 struct Setting {
+    const char* key;
     const char* name;
     double rate = 44100;
     int polyphony = 256;
@@ -271,7 +291,9 @@ int main(int argc, char** argv)
     char soundfont[4096] = {};
     if (!realpath("/usr/share/sounds/sf2/default-GM.sf2", soundfont))
         std::snprintf(soundfont, sizeof soundfont, "(missing)");
-    std::printf("soundfont: %s\nsongs: %zu, first %s\n\n", soundfont, songs.size(), songs[0].c_str());
+    put("soundfont", std::string(soundfont));
+    put("songs_count", songs.size());
+    say("soundfont: %s\nsongs: %zu, first %s\n\n", soundfont, songs.size(), songs[0].c_str());
 
     // The first open of the process: the synthesizer starts loading behind it.
     const long rssBefore = residentKb();
@@ -282,14 +304,16 @@ int main(int argc, char** argv)
     t = Clock::now();
     const bool ready = mci::testing::waitUntilReady(60000);
     const double readyMs = msSince(t);
-    std::printf("first open+play: %.3f ms (synthesizer %s %.0f ms later)\n", firstOpen, ready ? "ready" : "FAILED",
-                readyMs);
+    put("first_open_play_ms", firstOpen);
+    say("first open+play: %.3f ms (synthesizer %s %.0f ms later)\n", firstOpen, ready ? "ready" : "FAILED", readyMs);
     if (!ready)
         return 1;
+    put("synthesizer_ready_ms", readyMs);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     const long rssReady = residentKb();
-    std::printf("added resident memory, synthesizer with soundfont and one song: %.1f MB\n\n",
-                static_cast<double>(rssReady - rssBefore) / 1024.0);
+    const double added = static_cast<double>(rssReady - rssBefore) / 1024.0;
+    put("added_resident_mb", added);
+    say("added resident memory, synthesizer with soundfont and one song: %.1f MB\n\n", added);
 
     // Song changes while sound plays, as the show makes them.
     Figures openPlay, close;
@@ -304,10 +328,15 @@ int main(int argc, char** argv)
         openPlay.add(msSince(t));
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + i % 17));
     }
-    std::printf("open+play: median %.3f ms, worst %.3f ms (%zu, first open included)\n", openPlay.median(),
-                openPlay.worst(), openPlay.samples.size());
-    std::printf("close:     median %.3f ms, worst %.3f ms (%zu)\n", close.median(), close.worst(),
-                close.samples.size());
+    put("open_play_count", openPlay.samples.size());
+    put("open_play_median_ms", openPlay.median());
+    put("open_play_worst_ms", openPlay.worst());
+    put("close_count", close.samples.size());
+    put("close_median_ms", close.median());
+    put("close_worst_ms", close.worst());
+    say("open+play: median %.3f ms, worst %.3f ms (%zu, first open included)\n", openPlay.median(), openPlay.worst(),
+        openPlay.samples.size());
+    say("close:     median %.3f ms, worst %.3f ms (%zu)\n", close.median(), close.worst(), close.samples.size());
     if (changesOnly) {
         send("close song");
         mci::testing::restart();
@@ -330,9 +359,14 @@ int main(int argc, char** argv)
         reopening.add(msSince(t));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
-    std::printf("open+play with the output closed: median %.3f ms, worst %.3f ms (%zu); output open %.0f ms later\n",
-                reopen.median(), reopen.worst(), reopen.samples.size(), reopening.median());
-    std::printf("output closed %.0f ms after a close (median)\n\n", closing.median());
+    put("reopen_count", reopen.samples.size());
+    put("reopen_open_play_median_ms", reopen.median());
+    put("reopen_open_play_worst_ms", reopen.worst());
+    put("reopen_output_open_median_ms", reopening.median());
+    put("output_closed_after_close_median_ms", closing.median());
+    say("open+play with the output closed: median %.3f ms, worst %.3f ms (%zu); output open %.0f ms later\n",
+        reopen.median(), reopen.worst(), reopen.samples.size(), reopening.median());
+    say("output closed %.0f ms after a close (median)\n\n", closing.median());
 
     // Processor time of the whole process while each song plays, and once none does.
     double cpu = 0, seconds = 0;
@@ -352,18 +386,30 @@ int main(int argc, char** argv)
         seconds += msSince(t) / 1000;
     }
     send("close song");
-    std::printf("CPU while a song plays: %.2f %% of one core; by thread:", 100 * cpu / seconds);
-    for (const auto& [name, s] : byThread)
-        std::printf(" %s %.2f %%", name.c_str(), 100 * s / seconds);
-    std::printf("\n");
+    put("playing_cpu_percent", 100 * cpu / seconds);
+    say("CPU while a song plays: %.2f %% of one core; by thread:", 100 * cpu / seconds);
+    for (const auto& [name, s] : byThread) {
+        // A thread's name may hold any character; the key keeps letters, digits and '_'.
+        std::string key = "playing_cpu_percent_thread_" + name;
+        for (char& c : key)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        put(key, 100 * s / seconds);
+        say(" %s %.2f %%", name.c_str(), 100 * s / seconds);
+    }
+    say("\n");
     mci::testing::waitForOutput(false, 10000);
     double c0 = processCpuSeconds();
     t = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(4));
-    std::printf("CPU with no song open (output closed): %.2f %% of one core\n\n",
-                100 * (processCpuSeconds() - c0) / (msSince(t) / 1000));
-    std::printf("peak resident memory: %.1f MB, %.1f MB more than before the first open\n\n",
-                static_cast<double>(peakKb()) / 1024.0, static_cast<double>(peakKb() - rssBefore) / 1024.0);
+    const double idle = 100 * (processCpuSeconds() - c0) / (msSince(t) / 1000);
+    put("idle_cpu_percent", idle);
+    say("CPU with no song open (output closed): %.2f %% of one core\n\n", idle);
+    const double peak = static_cast<double>(peakKb()) / 1024.0;
+    const double peakAdded = static_cast<double>(peakKb() - rssBefore) / 1024.0;
+    put("peak_resident_mb", peak);
+    put("peak_added_mb", peakAdded);
+    say("peak resident memory: %.1f MB, %.1f MB more than before the first open\n\n", peak, peakAdded);
     mci::testing::restart();
     if (serviceOnly) {
         std::system(("rm -rf '" + std::string(folder) + "'").c_str());
@@ -371,22 +417,24 @@ int main(int argc, char** argv)
     }
 
     // What each setting costs, rendered offline (synthesis only, no output).
-    std::printf("synthesis cost per setting (%% of one core, offline):\n");
+    say("synthesis cost per setting (%% of one core, offline):\n");
     const Setting settings[] = {
-        {"FluidSynth defaults: reverb, chorus, 256 voices, 44.1 kHz, 4th-order", 44100, 256, true, true, FLUID_INTERP_4THORDER},
-        {"  chorus off", 44100, 256, true, false, FLUID_INTERP_4THORDER},
-        {"  reverb off", 44100, 256, false, true, FLUID_INTERP_4THORDER},
-        {"  reverb and chorus off", 44100, 256, false, false, FLUID_INTERP_4THORDER},
-        {"  linear interpolation", 44100, 256, true, true, FLUID_INTERP_LINEAR},
-        {"  7th-order interpolation", 44100, 256, true, true, FLUID_INTERP_7THORDER},
-        {"  64 voices", 44100, 64, true, true, FLUID_INTERP_4THORDER},
-        {"  22.05 kHz", 22050, 256, true, true, FLUID_INTERP_4THORDER},
-        {"the service's choice: reverb, no chorus, 96 voices, 44.1 kHz, 4th-order", 44100, platform::synth::kVoices, true, false, FLUID_INTERP_4THORDER},
+        {"defaults", "FluidSynth defaults: reverb, chorus, 256 voices, 44.1 kHz, 4th-order", 44100, 256, true, true, FLUID_INTERP_4THORDER},
+        {"no_chorus", "  chorus off", 44100, 256, true, false, FLUID_INTERP_4THORDER},
+        {"no_reverb", "  reverb off", 44100, 256, false, true, FLUID_INTERP_4THORDER},
+        {"no_reverb_chorus", "  reverb and chorus off", 44100, 256, false, false, FLUID_INTERP_4THORDER},
+        {"linear", "  linear interpolation", 44100, 256, true, true, FLUID_INTERP_LINEAR},
+        {"order7", "  7th-order interpolation", 44100, 256, true, true, FLUID_INTERP_7THORDER},
+        {"voices64", "  64 voices", 44100, 64, true, true, FLUID_INTERP_4THORDER},
+        {"rate22050", "  22.05 kHz", 22050, 256, true, true, FLUID_INTERP_4THORDER},
+        {"service", "the service's choice: reverb, no chorus, 96 voices, 44.1 kHz, 4th-order", 44100, platform::synth::kVoices, true, false, FLUID_INTERP_4THORDER},
     };
     for (const Setting& s : settings) {
         int voices = 0;
         const double cost = renderCost(s, soundfont, songs, &voices);
-        std::printf("  %-72s %5.2f %%  (peak %d voices)\n", s.name, cost, voices);
+        put(std::string("synthesis_cpu_percent_") + s.key, cost);
+        put(std::string("synthesis_peak_voices_count_") + s.key, static_cast<std::size_t>(voices));
+        say("  %-72s %5.2f %%  (peak %d voices)\n", s.name, cost, voices);
     }
     std::system(("rm -rf '" + std::string(folder) + "'").c_str());
     return 0;
