@@ -1,7 +1,7 @@
 // Finds gaps in a recording of the songs: sound that breaks off into digital silence
-// and comes back, as a sound server plays when its client falls behind. A song fades
-// out through its echo and never cuts to silence by itself; the show cuts one only at
-// a song change, so cuts near a song's open are not gaps.
+// and comes back loud at once, as a sound server plays when its client falls behind.
+// Music fades out through its echo; it cuts to silence only where a song ends or the
+// show changes songs, and cuts near a song's open are not gaps either.
 //   gap-finder RECORDING START OPENS
 // RECORDING: 16-bit stereo at 44.1 kHz (parec's raw output), whose first frame was
 // heard at START (seconds on the clock of /proc/uptime); OPENS: open-watch's lines.
@@ -59,9 +59,11 @@ int main(int argc, char** argv)
         std::size_t end = i;
         while (end < rms.size() && zero[end])
             ++end;
-        if (end == rms.size() || end - i < 2) // the end of the recording, or under 10 ms
-            continue;
         ++cuts;
+        // A song's end cuts to silence for good (its player resets the synthesizer), a
+        // gap comes back loud at once: silence of 10 ms to a second, then sound.
+        if (end == rms.size() || end - i < 2 || end - i >= 200 || rms[end] < kLoud)
+            continue;
         const double at = double(i) / 200;
         bool songChange = false;
         for (double o : opens)

@@ -287,6 +287,8 @@ compare() {
   local regular; regular=$(in_session regular 2 "$build/bench/tick-regularity" 2>/dev/null || true)
   echo "  song changes ..." >&2
   local songs; songs=$(cd "$build/bin" && { "$build/bench/song_service" --changes ZV1.mid ZV2.mid ZV3.mid ZV4.mid 2>/dev/null || true; })
+  echo "  song ends ..." >&2
+  local ends; ends=$("$build/bench/song_service" --ends 2>/dev/null || true)
   stop "$X_PID"
 
   echo "| program (1920 x 1080, alone on one Xvfb screen) | CPU, % of one core: program + X server + sound server | program | X server | sound server | sink latency while it plays, configured, ms | peak resident MB | exec to mapped, ms (median of $map_runs) |"
@@ -303,6 +305,13 @@ compare() {
     "$(value open_play_count <<< "$songs")" "$(value open_play_median_ms <<< "$songs")" "$(value open_play_worst_ms <<< "$songs")"
   printf '| song change, close: median / worst | %s ms / %s ms |\n' \
     "$(value close_median_ms <<< "$songs")" "$(value close_worst_ms <<< "$songs")"
+  printf '| first notes heard after "play" (synthesizer running, output open): median / worst of %s | %s ms / %s ms |\n' \
+    "$(value heard_after_play_count <<< "$ends")" "$(value heard_after_play_median_ms <<< "$ends")" "$(value heard_after_play_worst_ms <<< "$ends")"
+  printf '| silent after "close": median / worst | %s ms / %s ms |\n' \
+    "$(value silent_after_close_median_ms <<< "$ends")" "$(value silent_after_close_worst_ms <<< "$ends")"
+  printf '| "stop" / "close" while a render crawls (a soundfont out of range): median of %s, answered during the render %s times | %s ms / %s ms |\n' \
+    "$(value slow_render_count <<< "$ends")" "$(value slow_render_answered_during_render_count <<< "$ends")" \
+    "$(value slow_render_stop_median_ms <<< "$ends")" "$(value slow_render_close_median_ms <<< "$ends")"
   printf '| interval between flight ticks, song playing: median / 99th percentile / worst (%s ticks) | %s ms / %s ms / %s ms |\n' \
     "$(value flight_ticks_count <<< "$regular")" "$(value interval_median_ms <<< "$regular")" \
     "$(value interval_p99_ms <<< "$regular")" "$(value interval_max_ms <<< "$regular")"
@@ -315,6 +324,11 @@ compare() {
   echo "- peak memory within the still bare window's $still_peak MB + 15 MB: music off $off_peak MB, $(verdict "$off_peak <= $still_peak + 15"); music on $on_peak MB, $(verdict "$on_peak <= $still_peak + 15")"
   echo "- sound server while our song plays at most 1.0 % of one core, or at most twice its $pacat_snd % for pacat at 250 ms: show $on_snd %, $(verdict "$on_snd <= 1.0 || $on_snd <= 2 * $pacat_snd"); setup dialog $dialog_snd %, $(verdict "$dialog_snd <= 1.0 || $dialog_snd <= 2 * $pacat_snd")"
   echo "- the sink's configured latency while our song plays at least 20 ms: show ${on_lat:-?} ms, $(verdict "${on_lat:-0} >= 20"); setup dialog ${dialog_lat:-?} ms, $(verdict "${dialog_lat:-0} >= 20")"
+  local heard silent stopped closed
+  heard=$(value heard_after_play_worst_ms <<< "$ends") silent=$(value silent_after_close_worst_ms <<< "$ends")
+  stopped=$(value slow_render_stop_median_ms <<< "$ends") closed=$(value slow_render_close_median_ms <<< "$ends")
+  echo "- first notes heard within 300 ms of \"play\": worst ${heard:-?} ms, $(verdict "${heard:-1e9} <= 300"); silent within 50 ms of \"close\": worst ${silent:-?} ms, $(verdict "${silent:-1e9} <= 50")"
+  echo "- \"stop\" and \"close\" within 20 ms while a render crawls (median): ${stopped:-?} ms and ${closed:-?} ms, $(verdict "${stopped:-1e9} <= 20 && ${closed:-1e9} <= 20")"
   if [ "$fonts_ok" = 1 ]; then
     local tim fluid
     tim=$(value TimGM6mb <<< "$(printf '%s\n' "${font_peaks[@]}")") fluid=$(value FluidR3 <<< "$(printf '%s\n' "${font_peaks[@]}")")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Ten minutes of the real show on a private 1920 x 1080 Xvfb screen with music and
 # backgrounds on (code 2), songs playing into a private PulseAudio null sink. Reports
-# its resident memory over time and the length of every cycle. Needs a Release build.
+# its resident memory over time, the length of every cycle and any gap in the songs
+# (sound breaking off into silence away from a song change). Needs a Release build.
 #
 #   bench/soak.sh [SECONDS]     (600 unless given)
 #
@@ -17,13 +18,17 @@ if ! [[ "$duration" =~ ^[0-9]+$ ]] || [ "$duration" -lt 60 ]; then
   echo "usage: $0 [SECONDS >= 60]" >&2
   exit 2
 fi
-need_build "$build/bench/open-watch"
+need_build "$build/bench/open-watch" "$build/bench/gap-finder"
 
 read -r first_ticks later_ticks < <(cycle_ticks 1920 1080)
 start_pulse
 start_x soak
 "$build/bench/open-watch" "$build/bin" > "$work/opens.txt" &
 pids+=("$!")
+# Everything the sink plays, to find gaps in the songs afterwards.
+PULSE_SERVER="$PULSE" parec -d null.monitor --format=s16le --rate=44100 --channels=2 --latency-msec=20 > "$work/heard.raw" &
+recorder=$! recording_from=$(uptime_s)
+pids+=("$recorder")
 sleep 0.2 # the watch is in place before the show starts
 run_on soak 2 "$zentrova" /s
 pid=$P_PID launched=$(uptime_s)
@@ -42,9 +47,12 @@ while [ "$(date +%s)" -lt "$end" ]; do
 done
 p1=$(cpu_ns "$pid"); x1=$(cpu_ns "$X_PID"); a1=$(cpu_ns "$PULSE_PID"); t1=$(now_ns)
 stop "$pid"
+stop "$recorder"
 
 echo "CPU over the soak: $(percent $((p1 - p0 + x1 - x0 + a1 - a0)) $((t1 - t0))) % of one core (show + X server + sound server):" \
   "show $(percent $((p1 - p0)) $((t1 - t0))) %, X server $(percent $((x1 - x0)) $((t1 - t0))) %, sound server $(percent $((a1 - a0)) $((t1 - t0))) %"
+gaps=$("$build/bench/gap-finder" "$work/heard.raw" "$recording_from" "$work/opens.txt")
+echo "Songs: $(value cuts <<< "$gaps") breaks into silence over $(value seconds <<< "$gaps") s recorded, $(value gaps <<< "$gaps") of them away from a song change (gaps)$(grep '^gap=' <<< "$gaps" | sed 's/^gap=\([^,]*\),\(.*\)/ at \1 s (\2 ms)/' | paste -sd, -)."
 # Boundaries: opens of the intro song (a second apart at least, should one command
 # ever read it twice).
 awk '$2 == "ZV1.mid" && (n == 0 || $1 - b > 1) {b = $1; n++; print $1}' "$work/opens.txt" > "$work/bounds.txt"

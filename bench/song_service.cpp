@@ -3,10 +3,12 @@
 // output), the processor time the service takes while a song plays and once the
 // output has closed, the memory it adds, and what each synthesizer setting costs.
 //
-//   build/bench/song_service [--changes | --service] [song.mid ...]
+//   build/bench/song_service [--changes | --service | --ends] [song.mid ...]
 //
 // --changes stops after the song-change times (for the side-by-side table), --service
-// before the synthesizer settings (rendered offline, the slow part).
+// before the synthesizer settings (rendered offline, the slow part). --ends measures
+// instead how soon a song is heard after "play" and gone after "close", and how long
+// "stop" and "close" take while a render crawls.
 // Without songs it plays a busy song of its own. Sound goes to a private sound server
 // with a null sink that the tool starts itself, so the figures need no speakers.
 //
@@ -17,6 +19,7 @@
 
 #include "platform/mci.h"
 #include "platform/synth.h"
+#include "tests/support/testfont.h"
 #include "tests/testsong.h"
 
 #include <fluidsynth.h>
@@ -32,6 +35,9 @@
 #include <dirent.h>
 #include <fstream>
 #include <map>
+#include <cmath>
+#include <optional>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -143,6 +149,41 @@ struct SoundServer {
     std::string dir;
     pid_t pid = -1;
     pid_t listener = -1;
+    std::thread reader;
+    std::mutex mutex;
+    std::vector<std::pair<Clock::time_point, double>> levels; // 10 ms of the sink as it arrives: its RMS, 0..1
+
+    // Reads what the sink plays, as it plays it, in 10 ms pieces stamped on arrival.
+    void listen(int fd)
+    {
+        std::vector<std::int16_t> piece(2 * 441);
+        std::size_t got = 0;
+        for (;;) {
+            const ssize_t n = read(fd, reinterpret_cast<char*>(piece.data()) + got, piece.size() * 2 - got);
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+            if (got < piece.size() * 2)
+                continue;
+            double sum = 0;
+            for (std::int16_t v : piece)
+                sum += double(v) * v;
+            std::lock_guard lock(mutex);
+            levels.emplace_back(Clock::now(), std::sqrt(sum / double(piece.size())) / 32768);
+            got = 0;
+        }
+        close(fd);
+    }
+    // The first piece after since that is (or is not) above -40 dB; nullopt when none came.
+    std::optional<Clock::time_point> firstPiece(Clock::time_point since, bool loud)
+    {
+        std::lock_guard lock(mutex);
+        for (const auto& [at, rms] : levels) {
+            if (at > since && (rms > 0.01) == loud)
+                return at;
+        }
+        return std::nullopt;
+    }
 
     bool start()
     {
@@ -170,13 +211,21 @@ struct SoundServer {
             std::this_thread::sleep_for(std::chrono::milliseconds(25));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+        int heard[2];
+        if (pipe(heard) != 0)
+            return false;
         listener = fork();
         if (listener == 0) {
-            freopen("/dev/null", "w", stdout);
+            dup2(heard[1], 1);
+            close(heard[0]);
+            close(heard[1]);
             freopen("/dev/null", "w", stderr);
-            execlp("parec", "parec", "-d", "null.monitor", "--latency-msec=20", static_cast<char*>(nullptr));
+            execlp("parec", "parec", "-d", "null.monitor", "--format=s16le", "--rate=44100", "--channels=2",
+                   "--latency-msec=10", static_cast<char*>(nullptr));
             _exit(127);
         }
+        close(heard[1]);
+        reader = std::thread([this, fd = heard[0]] { listen(fd); });
         return access(socket.c_str(), F_OK) == 0;
     }
     ~SoundServer()
@@ -185,6 +234,8 @@ struct SoundServer {
             kill(listener, SIGTERM);
             waitpid(listener, nullptr, 0);
         }
+        if (reader.joinable())
+            reader.join();
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
@@ -260,6 +311,88 @@ double renderCost(const Setting& s, const std::string& soundfont, const std::vec
     return best;
 }
 
+// A song's first notes after "play" and the silence after "close", as the sink plays
+// them, on a synthesizer already running and an output already open.
+void heardTimes(SoundServer& server, const std::string& folder)
+{
+    const std::string song = folder + "/loud.mid";
+    testsong::write(song, testsong::note(3000, 19, 60));
+    mci::testing::restart();
+    Figures first, silent;
+    for (int i = 0; i < 11; ++i) {
+        send("open " + song + " type sequencer alias loud");
+        const auto played = Clock::now();
+        send("play loud");
+        std::this_thread::sleep_for(std::chrono::milliseconds(i == 0 ? 3000 : 700));
+        const auto heard = server.firstPiece(played, true);
+        const auto closed = Clock::now();
+        send("close loud");
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        const auto quiet = server.firstPiece(closed, false);
+        if (i == 0)
+            continue; // the synthesizer and the output start with the first
+        if (heard)
+            first.add(std::chrono::duration<double, std::milli>(*heard - played).count());
+        if (quiet)
+            silent.add(std::chrono::duration<double, std::milli>(*quiet - closed).count());
+    }
+    mci::testing::restart();
+    put("heard_after_play_count", first.samples.size());
+    put("heard_after_play_median_ms", first.median());
+    put("heard_after_play_worst_ms", first.worst());
+    put("silent_after_close_count", silent.samples.size());
+    put("silent_after_close_median_ms", silent.median());
+    put("silent_after_close_worst_ms", silent.worst());
+    say("first notes heard after play: median %.1f ms, worst %.1f ms (%zu)\n", first.median(), first.worst(), first.samples.size());
+    say("silent after close:           median %.1f ms, worst %.1f ms (%zu)\n", silent.median(), silent.worst(), silent.samples.size());
+}
+
+// "stop" and "close" while a render crawls: a soundfont whose one sample claims
+// 4 GHz and loops over eight frames makes every voice take milliseconds per frame.
+void slowEnd(const std::string& folder)
+{
+    testfont::Font font;
+    font.sampleRate = 4000000000u;
+    font.loopFrames = 8;
+    const std::string soundfont = folder + "/slow.sf2", song = folder + "/slow.mid";
+    testfont::write(soundfont, font);
+    testsong::Track track;
+    track.program(0, 0).on(0, 0, 69, 120).off(testsong::Track::ticks(500), 0, 69).end();
+    testsong::write(song, testsong::file(track));
+    const auto untilRendering = [] {
+        for (int i = 0; i < 600 && !mci::testing::rendering(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return mci::testing::rendering();
+    };
+    Figures stop, close;
+    std::size_t during = 0;
+    for (int i = 0; i < 21; ++i) {
+        mci::testing::restart(soundfont);
+        mci::testing::waitUntilReady(30000);
+        send("open " + song + " type sequencer alias slow");
+        send("play slow");
+        bool rendering = untilRendering();
+        auto t = Clock::now();
+        send("stop slow");
+        stop.add(msSince(t));
+        send("play slow");
+        rendering = untilRendering() && rendering;
+        t = Clock::now();
+        send("close slow");
+        close.add(msSince(t));
+        during += rendering && mci::testing::rendering();
+    }
+    mci::testing::restart();
+    put("slow_render_stop_median_ms", stop.median());
+    put("slow_render_stop_worst_ms", stop.worst());
+    put("slow_render_close_median_ms", close.median());
+    put("slow_render_close_worst_ms", close.worst());
+    put("slow_render_answered_during_render_count", during);
+    put("slow_render_count", stop.samples.size());
+    say("while a render crawls: stop median %.3f ms (worst %.3f), close median %.3f ms (worst %.3f); %zu of %zu answered during the render\n",
+        stop.median(), stop.worst(), close.median(), close.worst(), during, stop.samples.size());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -270,12 +403,14 @@ int main(int argc, char** argv)
     if (!mkdtemp(folder))
         return 1;
     std::vector<std::string> songs;
-    bool changesOnly = false, serviceOnly = false;
+    bool changesOnly = false, serviceOnly = false, endsOnly = false;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--changes")
             changesOnly = true;
         else if (std::string(argv[i]) == "--service")
             serviceOnly = true;
+        else if (std::string(argv[i]) == "--ends")
+            endsOnly = true;
         else
             songs.push_back(argv[i]);
     }
@@ -291,6 +426,12 @@ int main(int argc, char** argv)
     char soundfont[4096] = {};
     if (!realpath("/usr/share/sounds/sf2/default-GM.sf2", soundfont))
         std::snprintf(soundfont, sizeof soundfont, "(missing)");
+    if (endsOnly) {
+        heardTimes(server, folder);
+        slowEnd(folder);
+        std::system(("rm -rf '" + std::string(folder) + "'").c_str());
+        return 0;
+    }
     put("soundfont", std::string(soundfont));
     put("songs_count", songs.size());
     say("soundfont: %s\nsongs: %zu, first %s\n\n", soundfont, songs.size(), songs[0].c_str());
