@@ -1,6 +1,6 @@
 #include "show/InputWatch.h"
 
-#include "app/Songs.h"
+#include "common/Songs.h"
 #include "show/frmSaver.h"
 
 bool FirstMove = false;
