@@ -16,7 +16,7 @@ DialogForm::DialogForm(QWidget* parent, Qt::WindowType kind)
 void DialogForm::placeAt(int leftTwips, int topTwips)
 {
     // A window's move() places its frame, not its client area.
-    move(pixels(leftTwips), pixels(topTwips));
+    move(screen::toPixels(leftTwips), screen::toPixels(topTwips));
 }
 
 bool DialogForm::event(QEvent* event)
