@@ -4,10 +4,15 @@
 
 std::string SongFile;
 
+namespace {
+
+// Hands one command to the media service; the answer is ignored.
 void SendMci(const std::string& command)
 {
     platform::mci::mciSendString(command.c_str(), nullptr, 0, nullptr);
 }
+
+} // namespace
 
 void PlaySong()
 {

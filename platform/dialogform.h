@@ -38,9 +38,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
 
-// The face of every control that names none: a plain sans serif at 8.25 points.
-QFont defaultDialogFont();
-
 // family at points, falling back to fallbackFamily (then to the generic face of
 // hint) where family is not installed.
 QFont namedFont(const QString& family, const QString& fallbackFamily, QFont::StyleHint hint, double points,

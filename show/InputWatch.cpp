@@ -7,6 +7,18 @@ bool FirstMove = false;
 float LastX = 0;
 float LastY = 0;
 
+namespace {
+
+// Stops the song and unloads the show window.
+void EndShow()
+{
+    CloseSong();
+    if (frmSaver* saver = frmSaver::loaded())
+        saver->Unload();
+}
+
+} // namespace
+
 void CheckInput(float x, float y)
 {
     // The same pair again is no news, whatever reported it.
@@ -21,11 +33,4 @@ void CheckInput(float x, float y)
         return;
     }
     EndShow();
-}
-
-void EndShow()
-{
-    CloseSong();
-    if (frmSaver* saver = frmSaver::loaded())
-        saver->Unload();
 }
