@@ -90,10 +90,12 @@ protected:
 
 // A form's control of this name and class. The form's own code binds its handlers by the
 // same names, so a control renamed in the form file fails here, not with a null pointer.
+// Only the form's own: an open version dialog is a child of the setup dialog, with labels
+// of the same names.
 template <typename T>
 T* control(const QWidget& form, const char* name)
 {
-    T* found = form.findChild<T*>(QString::fromLatin1(name));
+    T* found = form.findChild<T*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
     if (!found)
         throw std::runtime_error(form.objectName().toStdString() + " has no control " + name);
     return found;
