@@ -1,10 +1,12 @@
 #include "dialogs/frmSetup.h"
 
-#include "app/Settings.h"
-#include "app/Songs.h"
+#include "common/Settings.h"
+#include "common/Songs.h"
 #include "dialogs/frmVersion.h"
 #include "platform/process.h"
 #include "show/Show.h"
+
+#include "ui_frmSetup.h"
 
 namespace {
 
@@ -25,39 +27,41 @@ int value(const QCheckBox* box)
 } // namespace
 
 frmSetup::frmSetup()
-    : DialogForm(nullptr, Qt::Window)
+    : DialogForm(nullptr, Qt::Window), ui(std::make_unique<Ui::frmSetup>())
 {
-    ui.setupUi(this);
+    ui->setupUi(this);
     placeAt(2430, 1590);
     // The first stop of the tab order holds the focus from the start.
-    ui.lOption->setFocus();
+    ui->lOption->setFocus();
     Load();
 }
+
+frmSetup::~frmSetup() = default;
 
 void frmSetup::Load()
 {
     SongFile = "ZV5.mid";
-    if (value(ui.SMCheck) == 1)
+    if (value(ui->SMCheck) == 1)
         PlaySong();
     else
         CloseSong();
 
     switch (ReadIni()) {
     case 1:
-        ui.lOption->setChecked(true);
-        ui.BGCheck->setChecked(false);
+        ui->lOption->setChecked(true);
+        ui->BGCheck->setChecked(false);
         break;
     case 2:
-        ui.lOption->setChecked(true);
-        ui.BGCheck->setChecked(true);
+        ui->lOption->setChecked(true);
+        ui->BGCheck->setChecked(true);
         break;
     case 3:
-        ui.kOption->setChecked(true);
-        ui.BGCheck->setChecked(false);
+        ui->kOption->setChecked(true);
+        ui->BGCheck->setChecked(false);
         break;
     case 4:
-        ui.kOption->setChecked(true);
-        ui.BGCheck->setChecked(true);
+        ui->kOption->setChecked(true);
+        ui->BGCheck->setChecked(true);
         break;
     default:
         // Anything else keeps the layout's choice: music on, background on.
@@ -69,7 +73,7 @@ void frmSetup::on_SMCheck_clicked()
 {
     // Runs after the box has toggled, so it reads the new state.
     SongFile = "ZV5.mid";
-    if (value(ui.SMCheck) == 1)
+    if (value(ui->SMCheck) == 1)
         PlaySong();
     else
         CloseSong();
@@ -79,13 +83,13 @@ void frmSetup::StoreChoice()
 {
     CloseSong();
     // Each test reads the controls afresh; exactly one of them holds.
-    if (ui.lOption->isChecked() && value(ui.BGCheck) == 0)
+    if (ui->lOption->isChecked() && value(ui->BGCheck) == 0)
         WriteIni(1);
-    if (ui.lOption->isChecked() && value(ui.BGCheck) == 1)
+    if (ui->lOption->isChecked() && value(ui->BGCheck) == 1)
         WriteIni(2);
-    if (ui.kOption->isChecked() && value(ui.BGCheck) == 0)
+    if (ui->kOption->isChecked() && value(ui->BGCheck) == 0)
         WriteIni(3);
-    if (ui.kOption->isChecked() && value(ui.BGCheck) == 1)
+    if (ui->kOption->isChecked() && value(ui->BGCheck) == 1)
         WriteIni(4);
 }
 

@@ -3,16 +3,18 @@
 
 #include "platform/dialogform.h"
 
-#include "ui_frmSetup.h"
+#include <memory>
+
+namespace Ui {
+class frmSetup;
+}
 
 class frmSetup : public platform::dialogform::DialogForm {
     Q_OBJECT
 public:
     // Loading the form runs its Load handler, before the window is ever shown.
     frmSetup();
-
-    // The controls, for tests.
-    const Ui::frmSetup& controls() const { return ui; }
+    ~frmSetup() override;
 
 private Q_SLOTS:
     void on_SMCheck_clicked();
@@ -24,5 +26,5 @@ private:
     void Load();
     void StoreChoice();
 
-    Ui::frmSetup ui;
+    std::unique_ptr<Ui::frmSetup> ui;
 };

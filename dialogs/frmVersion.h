@@ -3,19 +3,22 @@
 
 #include "platform/dialogform.h"
 
-#include "ui_frmVersion.h"
+#include <memory>
+
+namespace Ui {
+class frmVersion;
+}
 
 class frmVersion : public platform::dialogform::DialogForm {
     Q_OBJECT
 public:
     // owner: the window it belongs to (no task-bar button of its own).
     explicit frmVersion(QWidget* owner);
-
-    const Ui::frmVersion& controls() const { return ui; }
+    ~frmVersion() override;
 
 private Q_SLOTS:
     void on_btnVersionOKbutton_clicked();
 
 private:
-    Ui::frmVersion ui;
+    std::unique_ptr<Ui::frmVersion> ui;
 };

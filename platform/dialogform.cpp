@@ -5,6 +5,16 @@
 #include <QStringList>
 
 namespace platform::dialogform {
+namespace {
+
+// The face of every control that names none: a plain sans serif at 8.25 points.
+QFont defaultDialogFont()
+{
+    return namedFont(QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QFont::SansSerif, 8.25,
+                     false, false);
+}
+
+} // namespace
 
 DialogForm::DialogForm(QWidget* parent, Qt::WindowType kind)
     : QDialog(parent, kind | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -16,7 +26,7 @@ DialogForm::DialogForm(QWidget* parent, Qt::WindowType kind)
 void DialogForm::placeAt(int leftTwips, int topTwips)
 {
     // A window's move() places its frame, not its client area.
-    move(pixels(leftTwips), pixels(topTwips));
+    move(screen::toPixels(leftTwips), screen::toPixels(topTwips));
 }
 
 bool DialogForm::event(QEvent* event)
@@ -49,12 +59,6 @@ void DialogForm::keyPressEvent(QKeyEvent* event)
     }
     // Not QDialog's handler: it would close the window on Esc.
     event->ignore();
-}
-
-QFont defaultDialogFont()
-{
-    return namedFont(QStringLiteral("Liberation Sans"), QStringLiteral("DejaVu Sans"), QFont::SansSerif, 8.25,
-                     false, false);
 }
 
 QFont namedFont(const QString& family, const QString& fallbackFamily, QFont::StyleHint hint, double points,

@@ -1,6 +1,8 @@
 #pragma once
 // Fixed dialog windows laid out in twips, with the keyboard rules our dialogs share.
 
+#include "platform/screen.h"
+
 #include <QDialog>
 #include <QFont>
 #include <QString>
@@ -10,13 +12,8 @@ class QWidget;
 
 namespace platform::dialogform {
 
-// Layouts are stored at 96 dpi: 15 twips make one pixel.
-inline constexpr int kTwipsPerPixel = 15;
-
-constexpr int pixels(int twips)
-{
-    return twips / kTwipsPerPixel;
-}
+// Layouts are stored in the screen's twips.
+using screen::kTwipsPerPixel;
 
 // A fixed-size dialog window. Esc does nothing, and Enter acts only while a push
 // button has the focus, as a click on that button; neither closes the window by itself.
@@ -40,9 +37,6 @@ protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 };
-
-// The face of every control that names none: a plain sans serif at 8.25 points.
-QFont defaultDialogFont();
 
 // family at points, falling back to fallbackFamily (then to the generic face of
 // hint) where family is not installed.

@@ -20,11 +20,7 @@
 namespace platform::forms {
 namespace {
 
-int toPixels(double twips)
-{
-    const double px = std::floor(twips / screen::kTwipsPerPixel + 0.5);
-    return static_cast<int>(std::clamp(px, -1e9, 1e9));
-}
+using screen::toPixels;
 
 int buttonCode(Qt::MouseButton b)
 {

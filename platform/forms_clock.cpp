@@ -170,11 +170,6 @@ void useReal()
     rearm();
 }
 
-bool isManual()
-{
-    return state().manual;
-}
-
 void advance(std::int64_t ticks)
 {
     State& s = state();

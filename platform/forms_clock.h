@@ -23,7 +23,6 @@ std::int64_t ticksFor(int intervalMs);
 // Manual: ticks come only from advance(). Real: from the monotonic clock (the default).
 void useManual();
 void useReal();
-bool isManual();
 
 // Manual clock: delivers this many ticks, one after another.
 void advance(std::int64_t ticks = 1);

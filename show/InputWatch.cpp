@@ -1,11 +1,23 @@
 #include "show/InputWatch.h"
 
-#include "app/Songs.h"
+#include "common/Songs.h"
 #include "show/frmSaver.h"
 
 bool FirstMove = false;
 float LastX = 0;
 float LastY = 0;
+
+namespace {
+
+// Stops the song and unloads the show window.
+void EndShow()
+{
+    CloseSong();
+    if (frmSaver* saver = frmSaver::loaded())
+        saver->Unload();
+}
+
+} // namespace
 
 void CheckInput(float x, float y)
 {
@@ -21,11 +33,4 @@ void CheckInput(float x, float y)
         return;
     }
     EndShow();
-}
-
-void EndShow()
-{
-    CloseSong();
-    if (frmSaver* saver = frmSaver::loaded())
-        saver->Unload();
 }

@@ -10,6 +10,3 @@ extern float LastY;
 
 // Judges one input: a position in twips, or (-1, -1) for a key or a button press.
 void CheckInput(float x, float y);
-
-// Stops the song and unloads the show window.
-void EndShow();

@@ -1,8 +1,8 @@
 #include "show/frmSaver.h"
 
-#include "app/Pointer.h"
-#include "app/Settings.h"
-#include "app/Songs.h"
+#include "common/Pointer.h"
+#include "common/Settings.h"
+#include "common/Songs.h"
 #include "platform/screen.h"
 #include "show/InputWatch.h"
 #include "show/SaverLayout.h"

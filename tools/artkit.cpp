@@ -146,6 +146,9 @@ void blackBorder(QImage &img, int width, bool left, bool top, bool right, bool b
         }
 }
 
+namespace {
+
+// Deterministic value noise in [-1, 1].
 double noise3(double x, double y, double z, unsigned seed)
 {
     const int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y)),
@@ -158,6 +161,8 @@ double noise3(double x, double y, double z, unsigned seed)
     };
     return lerp(plane(0), plane(1), fz);
 }
+
+}  // namespace
 
 double fbm3(double x, double y, double z, int octaves, unsigned seed)
 {

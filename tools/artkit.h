@@ -38,8 +38,7 @@ void addLight(QImage &dst, const QImage &src, double gain);
 // Every background or craft keeps black on its edges; this enforces it.
 void blackBorder(QImage &img, int width, bool left, bool top, bool right, bool bottom);
 
-// Deterministic value noise in [-1, 1] and fractal sums of it.
-double noise3(double x, double y, double z, unsigned seed);
+// Fractal sums of deterministic value noise, in [-1, 1].
 double fbm3(double x, double y, double z, int octaves, unsigned seed);
 
 struct PlanetLook {

@@ -111,6 +111,9 @@ QByteArray Track::chunk() const
     return out + body;
 }
 
+namespace {
+
+// A format 1 file of these tracks.
 QByteArray smf(const std::vector<Track> &tracks)
 {
     QByteArray out("MThd");
@@ -125,8 +128,6 @@ QByteArray smf(const std::vector<Track> &tracks)
     return out;
 }
 
-namespace {
-
 int pitchClass(const QString &name, qsizetype &pos)
 {
     static const int natural[] = {9, 11, 0, 2, 4, 5, 7};  // A B C D E F G
@@ -139,8 +140,7 @@ int pitchClass(const QString &name, qsizetype &pos)
     return (pc + 12) % 12;
 }
 
-}  // namespace
-
+// "C#5" -> 73 (middle C is C4 = 60).
 int key(const QString &name)
 {
     qsizetype pos = 0;
@@ -154,6 +154,8 @@ int key(const QString &name)
         base = 12;
     return (octave + 1) * 12 + base;
 }
+
+}  // namespace
 
 std::vector<Chord> progression(const QString &symbols, long start, long barTicks, int transpose)
 {

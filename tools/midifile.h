@@ -36,11 +36,6 @@ private:
     std::vector<Event> events;
 };
 
-QByteArray smf(const std::vector<Track> &tracks);
-
-// "C#5" -> 73 (middle C is C4 = 60).
-int key(const QString &name);
-
 struct Chord {
     int root = 0;            // pitch class
     int bass = 0;            // pitch class of the lowest note (slash chords)

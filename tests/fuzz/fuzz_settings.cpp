@@ -1,6 +1,6 @@
 // Feeds arbitrary settings files to the reader, and arbitrary codes through a
 // write and a read back.
-#include "app/Settings.h"
+#include "common/Settings.h"
 
 #include <cstdint>
 #include <cstdlib>

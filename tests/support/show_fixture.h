@@ -2,8 +2,8 @@
 // A show window on the manual clock with a screen size of the test's choosing, a
 // settings file of its own and every media command recorded.
 
-#include "app/Settings.h"
-#include "app/Songs.h"
+#include "common/Settings.h"
+#include "common/Songs.h"
 #include "platform/mci.h"
 #include "platform/cursor.h"
 #include "platform/forms_clock.h"

@@ -2,14 +2,21 @@
 // Shared pieces of the dialog tests: a private settings folder, the application,
 // and acting on a modal window while the code under test waits in it.
 
-#include "app/Settings.h"
-#include "app/Songs.h"
+#include "common/Settings.h"
+#include "common/Songs.h"
+#include "dialogs/frmSetup.h"
+#include "dialogs/frmVersion.h"
 #include "platform/gui.h"
 #include "platform/mci.h"
 #include "tests/e2e/harness.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +29,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +87,60 @@ protected:
     // Every media command sent, in order.
     std::vector<std::string> commands;
 };
+
+// A form's control of this name and class. The form's own code binds its handlers by the
+// same names, so a control renamed in the form file fails here, not with a null pointer.
+// Only the form's own: an open version dialog is a child of the setup dialog, with labels
+// of the same names.
+template <typename T>
+T* control(const QWidget& form, const char* name)
+{
+    T* found = form.findChild<T*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+    if (!found)
+        throw std::runtime_error(form.objectName().toStdString() + " has no control " + name);
+    return found;
+}
+
+// The controls of the setup dialog, found by name.
+struct SetupControls {
+    explicit SetupControls(const frmSetup& form)
+        : Image1(control<QLabel>(form, "Image1")), Label1(control<QLabel>(form, "Label1")),
+          Label2(control<QLabel>(form, "Label2")), Frame1(control<QFrame>(form, "Frame1")),
+          Frame2(control<QFrame>(form, "Frame2")), lOption(control<QRadioButton>(form, "lOption")),
+          kOption(control<QRadioButton>(form, "kOption")), BGCheck(control<QCheckBox>(form, "BGCheck")),
+          SMCheck(control<QCheckBox>(form, "SMCheck")), btnTest(control<QPushButton>(form, "btnTest")),
+          btnClose(control<QPushButton>(form, "btnClose")), bntVersion(control<QPushButton>(form, "bntVersion"))
+    {
+    }
+    QLabel *Image1, *Label1, *Label2;
+    QFrame *Frame1, *Frame2;
+    QRadioButton *lOption, *kOption;
+    QCheckBox *BGCheck, *SMCheck;
+    QPushButton *btnTest, *btnClose, *bntVersion;
+};
+
+// The controls of the version dialog, found by name.
+struct VersionControls {
+    explicit VersionControls(const frmVersion& form)
+        : Label1(control<QLabel>(form, "Label1")), Label2(control<QLabel>(form, "Label2")),
+          Label4(control<QLabel>(form, "Label4")), Label5(control<QLabel>(form, "Label5")),
+          Label6(control<QLabel>(form, "Label6")), Label7(control<QLabel>(form, "Label7")),
+          Label9(control<QLabel>(form, "Label9")),
+          btnVersionOKbutton(control<QPushButton>(form, "btnVersionOKbutton"))
+    {
+    }
+    QLabel *Label1, *Label2, *Label4, *Label5, *Label6, *Label7, *Label9;
+    QPushButton* btnVersionOKbutton;
+};
+
+inline SetupControls controls(const frmSetup& form)
+{
+    return SetupControls(form);
+}
+inline VersionControls controls(const frmVersion& form)
+{
+    return VersionControls(form);
+}
 
 // A visible top-level window other than those in known, or null.
 inline QWidget* newWindow(const std::set<QWidget*>& known)

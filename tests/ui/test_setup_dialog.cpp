@@ -104,7 +104,7 @@ TEST_F(Setup, WindowAndControlsAreLaidOutAsStored)
             chain.push_back(w);
     EXPECT_EQ(chain, focusable);
 
-    const Ui::frmSetup& ui = form.controls();
+    const auto ui = controls(form);
     EXPECT_FALSE(ui.Frame1->isEnabled());
     EXPECT_TRUE(ui.Frame2->isEnabled());
     EXPECT_TRUE(ui.lOption->isEnabled() && ui.kOption->isEnabled()) << "the disabled frame is no parent";
@@ -131,7 +131,7 @@ TEST_F(Setup, WindowAndControlsAreLaidOutAsStored)
 TEST_F(Setup, TextsFitTheirBoxes)
 {
     frmSetup form;
-    const Ui::frmSetup& ui = form.controls();
+    const auto ui = controls(form);
     const QFontMetrics credit(ui.Label1->font());
     EXPECT_LE(credit.horizontalAdvance(ui.Label1->text()), ui.Label1->contentsRect().width());
     EXPECT_LE(credit.height(), ui.Label1->height());
@@ -151,7 +151,7 @@ TEST_F(Setup, TextsFitTheirBoxes)
 TEST_F(Setup, BannerAndIconAreShown)
 {
     frmSetup form;
-    const QPixmap banner = form.controls().Image1->pixmap();
+    const QPixmap banner = controls(form).Image1->pixmap();
     EXPECT_EQ(banner.size(), QSize(282, 120));
     const QList<QSize> sizes = form.windowIcon().availableSizes();
     EXPECT_TRUE(sizes.contains(QSize(32, 32)) && sizes.contains(QSize(16, 16)));
@@ -177,7 +177,7 @@ TEST_F(Setup, LoadPlaysTheSetupSongAndSetsTheControlsFromTheCode)
         SongFile.clear();
         commands.clear();
         frmSetup form;
-        const Ui::frmSetup& ui = form.controls();
+        const auto ui = controls(form);
         EXPECT_EQ(SongFile, "ZV5.mid");
         EXPECT_EQ(commands, kPlaySetupSong);
         platform::mci::testing::closeAll();
@@ -193,7 +193,7 @@ TEST_F(Setup, SetupMusicBoxStartsAndStopsTheSongAfterEachToggle)
 {
     frmSetup form;
     ASSERT_TRUE(showActive(form));
-    QCheckBox* box = form.controls().SMCheck;
+    QCheckBox* box = controls(form).SMCheck;
     struct Step {
         const char* how;
         std::function<void()> toggle;
@@ -222,7 +222,7 @@ TEST_F(Setup, AccessKeysActAsClicks)
 {
     frmSetup form;
     ASSERT_TRUE(showActive(form));
-    const Ui::frmSetup& ui = form.controls();
+    const auto ui = controls(form);
     press(&form, Qt::Key_U, Qt::AltModifier);
     ASSERT_TRUE(eventually([&] { return ui.kOption->isChecked(); }));
     EXPECT_FALSE(ui.lOption->isChecked()) << "one group";
@@ -246,7 +246,7 @@ TEST_F(Setup, EnterClicksOnlyAFocusedButtonAndEscDoesNothing)
     put("3\r\n"); // any write would change these bytes
     frmSetup form;
     ASSERT_TRUE(showActive(form));
-    const Ui::frmSetup& ui = form.controls();
+    const auto ui = controls(form);
     for (QPushButton* b : {ui.btnTest, ui.btnClose, ui.bntVersion})
         EXPECT_FALSE(b->isDefault() || b->autoDefault()) << b->objectName().toStdString();
 
@@ -289,7 +289,7 @@ TEST_F(Setup, FocusStartsInTheMusicGroupAndTabWalksTheStoredOrder)
         ResetIniReadValueForTest();
         frmSetup form;
         ASSERT_TRUE(showActive(form));
-        const Ui::frmSetup& ui = form.controls();
+        const auto ui = controls(form);
         QWidget* first = form.focusWidget();
         EXPECT_TRUE(first == ui.lOption || first == ui.kOption);
         QStringList walk;
@@ -317,8 +317,8 @@ TEST_F(Setup, ClosingByTheFrameStoresNothingAndLeavesTheSong)
             seen = true;
             auto* form = qobject_cast<frmSetup*>(w);
             ASSERT_NE(form, nullptr);
-            form->controls().kOption->click(); // a changed choice is still not stored
-            form->controls().BGCheck->click();
+            controls(*form).kOption->click(); // a changed choice is still not stored
+            controls(*form).BGCheck->click();
             SongFile = "unchanged";
             commands.clear();
             w->close(); // the frame's close box
@@ -337,7 +337,7 @@ TEST_F(Setup, TestStoresTheChoiceRunsTheShowAndComesBackSilentEachTime)
     put(" 1 \r\n");
     frmSetup form;
     ASSERT_TRUE(showActive(form));
-    const Ui::frmSetup& ui = form.controls();
+    const auto ui = controls(form);
     ui.kOption->click();
     ui.BGCheck->click();
     struct Run {

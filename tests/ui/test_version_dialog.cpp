@@ -61,7 +61,7 @@ TEST_F(Version, WindowAndControlsAreLaidOutAsStored)
         EXPECT_LE(metrics.horizontalAdvance(label->text()), label->contentsRect().width()) << "not clipped";
         EXPECT_LE(metrics.height(), label->height()) << "not clipped";
     }
-    const Ui::frmVersion& ui = form.controls();
+    const auto ui = controls(form);
     EXPECT_EQ(ui.btnVersionOKbutton->geometry().topLeft() * kTw, QPoint(3000, 4320));
     EXPECT_EQ(ui.btnVersionOKbutton->size() * kTw, QSize(1215, 495));
     EXPECT_EQ(ui.btnVersionOKbutton->text(), QStringLiteral("OK"));
@@ -117,7 +117,7 @@ protected:
             if (stillOpen_)
                 version->close();
         });
-        form_->controls().bntVersion->click();
+        controls(*form_).bntVersion->click();
         EXPECT_TRUE(seen_);
     }
 
@@ -135,7 +135,7 @@ TEST_F(VersionKeys, OkEnterSpaceAndTheFrameCloseItEscAndTabDoNot)
         bool closes;
     };
     const Row rows[] = {
-        {"click OK", [](frmVersion& v) { QTest::mouseClick(v.controls().btnVersionOKbutton, Qt::LeftButton); }, true},
+        {"click OK", [](frmVersion& v) { QTest::mouseClick(controls(v).btnVersionOKbutton, Qt::LeftButton); }, true},
         {"Enter", [](frmVersion& v) { press(&v, Qt::Key_Return); }, true},
         {"keypad Enter", [](frmVersion& v) { press(&v, Qt::Key_Enter, Qt::KeypadModifier); }, true},
         {"space", [](frmVersion& v) { press(&v, Qt::Key_Space); }, true},
@@ -144,24 +144,24 @@ TEST_F(VersionKeys, OkEnterSpaceAndTheFrameCloseItEscAndTabDoNot)
         {"Tab and Shift+Tab",
          [](frmVersion& v) {
              press(&v, Qt::Key_Tab);
-             EXPECT_EQ(v.focusWidget(), v.controls().btnVersionOKbutton);
+             EXPECT_EQ(v.focusWidget(), controls(v).btnVersionOKbutton);
              press(&v, Qt::Key_Backtab, Qt::ShiftModifier);
-             EXPECT_EQ(v.focusWidget(), v.controls().btnVersionOKbutton);
+             EXPECT_EQ(v.focusWidget(), controls(v).btnVersionOKbutton);
          },
          false},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.what);
         open([&](frmVersion& v) {
-            EXPECT_EQ(v.focusWidget(), v.controls().btnVersionOKbutton) << "the focus starts on OK";
-            EXPECT_FALSE(v.controls().btnVersionOKbutton->isDefault() || v.controls().btnVersionOKbutton->autoDefault());
+            EXPECT_EQ(v.focusWidget(), controls(v).btnVersionOKbutton) << "the focus starts on OK";
+            EXPECT_FALSE(controls(v).btnVersionOKbutton->isDefault() || controls(v).btnVersionOKbutton->autoDefault());
             EXPECT_TRUE(v.isModal());
             SongFile = "ZV5.mid";
             r.act(v);
             QTest::qWait(20);
         });
         EXPECT_EQ(stillOpen_, !r.closes);
-        const Ui::frmSetup& ui = form_->controls();
+        const auto ui = controls(*form_);
         EXPECT_TRUE(form_->isVisible()) << "the setup dialog is back";
         EXPECT_TRUE(ui.kOption->isChecked() && ui.BGCheck->isChecked() && ui.SMCheck->isChecked()) << "unchanged";
         EXPECT_EQ(SongFile, "ZV5.mid");
@@ -175,12 +175,12 @@ TEST_F(VersionKeys, EachOpeningIsBuiltAfreshAtTheSamePlace)
     QString firstText, secondText;
     open([&](frmVersion& v) {
         first = v.pos();
-        firstText = v.controls().Label2->text();
-        v.controls().Label2->setText(QStringLiteral("changed"));
+        firstText = controls(v).Label2->text();
+        controls(v).Label2->setText(QStringLiteral("changed"));
     });
     open([&](frmVersion& v) {
         second = v.pos();
-        secondText = v.controls().Label2->text();
+        secondText = controls(v).Label2->text();
     });
     EXPECT_EQ(first, second);
     EXPECT_EQ(firstText, secondText);

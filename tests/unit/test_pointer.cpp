@@ -1,4 +1,4 @@
-#include "app/Pointer.h"
+#include "common/Pointer.h"
 #include "platform/cursor.h"
 #include "platform/gui.h"
 

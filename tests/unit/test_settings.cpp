@@ -1,4 +1,4 @@
-#include "app/Settings.h"
+#include "common/Settings.h"
 #include "platform/textfile.h"
 #include "tests/e2e/harness.h"
 

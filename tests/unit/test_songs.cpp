@@ -1,4 +1,4 @@
-#include "app/Songs.h"
+#include "common/Songs.h"
 #include "platform/mci.h"
 
 #include <gtest/gtest.h>

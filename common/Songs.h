@@ -6,9 +6,6 @@
 // The bare file name of the song the next PlaySong opens.
 extern std::string SongFile;
 
-// Hands one command to the media service; the answer is ignored.
-void SendMci(const std::string& command);
-
 // Opens SongFile on the sequencer under the alias "song" and starts it.
 void PlaySong();
 

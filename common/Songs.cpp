@@ -1,13 +1,18 @@
-#include "app/Songs.h"
+#include "common/Songs.h"
 
 #include "platform/mci.h"
 
 std::string SongFile;
 
+namespace {
+
+// Hands one command to the media service; the answer is ignored.
 void SendMci(const std::string& command)
 {
     platform::mci::mciSendString(command.c_str(), nullptr, 0, nullptr);
 }
+
+} // namespace
 
 void PlaySong()
 {

@@ -15,8 +15,5 @@ IniCode ReadIni();
 // earlier file then stays as it was.
 void WriteIni(IniCode code);
 
-// The settings file's name as the program knows it.
-inline constexpr const char* kIniPath = "c:\\Zentrova.ini";
-
 // For tests: forget what earlier reads left, as a new process would.
 void ResetIniReadValueForTest();

@@ -1,10 +1,13 @@
-#include "app/Settings.h"
+#include "common/Settings.h"
 
 #include "platform/textfile.h"
 
 namespace tf = platform::textfile;
 
 namespace {
+// The settings file's name as the program knows it.
+constexpr const char* kIniPath = "c:\\Zentrova.ini";
+
 // Lives as long as the process: a failed read hands back what the last one left.
 IniCode g_readValue = 0;
 }

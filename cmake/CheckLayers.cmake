@@ -1,0 +1,23 @@
+# Fails when a source file includes a layer above its own. Run as a test:
+#   cmake -DSOURCE_DIR=<source> -P CheckLayers.cmake
+# Bottom first; a layer may include itself and the ones before it.
+set(layers platform common show dialogs app)
+set(faults "")
+foreach(layer IN LISTS layers)
+  list(FIND layers ${layer} rank)
+  file(GLOB files ${SOURCE_DIR}/${layer}/*.cpp ${SOURCE_DIR}/${layer}/*.h)
+  foreach(file IN LISTS files)
+    file(STRINGS ${file} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^/\"]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[^\"]*\"([^/\"]+)/.*$" "\\1" target "${line}")
+      list(FIND layers ${target} target_rank)
+      if(target_rank GREATER rank)
+        file(RELATIVE_PATH name ${SOURCE_DIR} ${file})
+        string(APPEND faults "  ${name} includes ${target}/, a layer above its own\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(faults)
+  message(FATAL_ERROR "Layers out of order:\n${faults}")
+endif()
