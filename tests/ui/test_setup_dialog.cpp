@@ -395,7 +395,7 @@ TEST_F(Setup, TestClosesTheSongBeforeItStores)
     put(" 1 \r\n");
     frmSetup form;
     ASSERT_TRUE(showActive(form));
-    const Ui::frmSetup& ui = form.controls();
+    const auto ui = controls(form);
     ui.kOption->click();
     ui.BGCheck->click(); // 4 on screen, 1 in the file
     std::vector<std::optional<std::string>> atClose;
@@ -425,7 +425,7 @@ TEST_F(Setup, OkClosesTheSongBeforeItStoresThenEnds)
     EXPECT_EXIT(
         {
             frmSetup form;
-            const Ui::frmSetup& ui = form.controls();
+            const auto ui = controls(form);
             ui.kOption->click();
             ui.BGCheck->click();
             const auto code = [this] {
