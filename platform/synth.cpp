@@ -52,12 +52,21 @@ constexpr auto kQuietCheck = std::chrono::milliseconds(200);
 // it: changes are queued (post) and made by whoever holds it next.
 std::mutex g_render;
 fluid_synth_t* g_synth = nullptr; // under g_render
-// Never destroyed, as the service below: the audio thread may still render while a
+// Made on first use, so that a song may play from another file's static initializer,
+// and never destroyed, as the service below: the audio thread may still render while a
 // toolkit's exit() runs the destructors of the process.
-auto& g_attached = *new std::vector<std::shared_ptr<Track>>; // tracks with a player, under g_render
+std::vector<std::shared_ptr<Track>>& attached() // tracks with a player, under g_render
+{
+    static auto* tracks = new std::vector<std::shared_ptr<Track>>;
+    return *tracks;
+}
 
 std::mutex g_queueMutex;
-auto& g_queue = *new std::vector<std::function<void()>>; // changes waiting for g_render
+std::vector<std::function<void()>>& queue() // changes waiting for g_render
+{
+    static auto* changes = new std::vector<std::function<void()>>;
+    return *changes;
+}
 
 std::atomic<unsigned long> g_renders{0}; // periods rendered: tells when silence has gone out
 std::atomic<long> g_quietFrames{0};      // frames rendered since the last audible one
@@ -69,7 +78,7 @@ bool runQueue()
     std::vector<std::function<void()>> changes;
     {
         std::lock_guard lock(g_queueMutex);
-        changes.swap(g_queue);
+        changes.swap(queue());
     }
     for (auto& change : changes)
         change();
@@ -89,7 +98,7 @@ void drain()
             runQueue();
         }
         std::lock_guard lock(g_queueMutex);
-        if (g_queue.empty())
+        if (queue().empty())
             return;
     }
 }
@@ -98,7 +107,7 @@ void post(std::function<void()> change)
 {
     {
         std::lock_guard lock(g_queueMutex);
-        g_queue.push_back(std::move(change));
+        queue().push_back(std::move(change));
     }
     drain();
 }
@@ -137,7 +146,7 @@ void render(float* left, float* right, int frames)
         for (int i = 0; i < frames; ++i)
             peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
         g_quietFrames = peak < kSilence ? g_quietFrames + frames : 0;
-        for (auto& track : g_attached) {
+        for (auto& track : attached()) {
             if (track->running && fluid_player_get_status(track->player) == FLUID_PLAYER_DONE) {
                 track->running = false;
                 track->atEnd = true;
@@ -161,7 +170,7 @@ void attach(const std::shared_ptr<Track>& track, bool play)
             return;
         fluid_player_add_mem(track->player, track->bytes.data(), track->bytes.size());
         track->bytes = {};
-        g_attached.push_back(track);
+        attached().push_back(track);
         if (play) {
             fluid_player_play(track->player);
             track->running = true;
@@ -199,7 +208,7 @@ void dropPlayer(const std::shared_ptr<Track>& track)
         delete_fluid_player(track->player);
         track->player = nullptr;
         track->running = false;
-        g_attached.erase(std::remove(g_attached.begin(), g_attached.end(), track), g_attached.end());
+        attached().erase(std::remove(attached().begin(), attached().end(), track), attached().end());
         silence();
     });
 }
@@ -375,7 +384,7 @@ void endOfProcess()
         return;
     auto silencedAt = std::make_shared<std::atomic<unsigned long>>(~0ul);
     post([silencedAt] {
-        for (auto& track : g_attached) {
+        for (auto& track : attached()) {
             fluid_player_stop(track->player);
             track->running = false;
         }
@@ -518,11 +527,11 @@ void restart(const std::string& soundfont, const std::string& driver)
     {
         std::lock_guard renderLock(g_render);
         runQueue();
-        for (auto& track : g_attached) {
+        for (auto& track : attached()) {
             delete_fluid_player(track->player);
             track->player = nullptr;
         }
-        g_attached.clear();
+        attached().clear();
         g_synth = nullptr;
     }
     s.tracks.clear();
