@@ -24,7 +24,7 @@ trap 'exit 130' INT TERM
 
 need_build() {
   local f
-  for f in "$zentrova" "$bare" "$watch" "$ticks" "$cpuclock" "$@"; do
+  for f in "$zentrova" "$bare" "$watch" "$ticks" "$cpuclock" "$build/bench/private-pulse" "$@"; do
     [ -x "$f" ] || { echo "missing $f: build the project first (Release)" >&2; exit 1; }
   done
 }
@@ -57,19 +57,16 @@ stop() {
   pids=("${pids[@]}")
 }
 
-# A private PulseAudio server with a null sink, so that songs really play; sets PULSE, PULSE_PID.
+# The tests' private PulseAudio server with a null sink, so that songs really play; sets
+# PULSE and PULSE_PID (the server itself, for its CPU).
 start_pulse() {
-  local pa="$work/pulse"
-  mkdir -p "$pa/home" "$pa/run"
-  printf 'load-module module-null-sink sink_name=null\nset-default-sink null\nload-module module-native-protocol-unix socket=%s auth-anonymous=1\n' \
-    "$pa/native" > "$pa/default.pa"
-  HOME="$pa/home" XDG_RUNTIME_DIR="$pa/run" pulseaudio -n -F "$pa/default.pa" --daemonize=no \
-    --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes >/dev/null 2>&1 &
-  PULSE_PID=$!
-  pids+=("$PULSE_PID")
+  "$build/bench/private-pulse" > "$work/pulse.txt" &
+  pids+=("$!")
   local _
-  for _ in $(seq 100); do [ -S "$pa/native" ] && break; sleep 0.05; done
-  PULSE="unix:$pa/native"
+  for _ in $(seq 200); do [ -n "$(value pid "$work/pulse.txt")" ] && break; sleep 0.05; done
+  PULSE=$(value server "$work/pulse.txt")
+  PULSE_PID=$(value pid "$work/pulse.txt")
+  [ -n "$PULSE_PID" ] || { echo "the private sound server did not start" >&2; exit 1; }
 }
 
 # sink_latency_ms: the configured latency of the private server's null sink, in ms (the

@@ -19,8 +19,9 @@
 
 #include "platform/mci.h"
 #include "platform/synth.h"
+#include "tests/support/harness.h"
 #include "tests/support/testfont.h"
-#include "tests/testsong.h"
+#include "tests/support/testsong.h"
 
 #include <fluidsynth.h>
 
@@ -141,13 +142,11 @@ struct Figures {
     double worst() { return samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end()); }
 };
 
-// A private PulseAudio server with a null sink, as the end-to-end tests use, and a
-// reader of its monitor asking for a short latency: otherwise the idle null sink
-// sleeps up to two seconds and a new stream stalls that long, where a sound card
-// would not.
+// The private PulseAudio server with a null sink that the tests use, and a reader of its
+// monitor asking for a short latency: otherwise the idle null sink sleeps up to two
+// seconds and a new stream stalls that long, where a sound card would not.
 struct SoundServer {
-    std::string dir;
-    pid_t pid = -1;
+    e2e::Pulse pulse;
     pid_t listener = -1;
     std::thread reader;
     std::mutex mutex;
@@ -187,30 +186,9 @@ struct SoundServer {
 
     bool start()
     {
-        char tmpl[] = "/tmp/zv-bench-pulse-XXXXXX";
-        if (!mkdtemp(tmpl))
+        if (!pulse.ok())
             return false;
-        dir = tmpl;
-        std::ofstream(dir + "/default.pa") << "load-module module-null-sink sink_name=null rate=44100\n"
-                                              "set-default-sink null\n"
-                                              "load-module module-native-protocol-unix socket="
-                                           << dir << "/native auth-anonymous=1\n";
-        pid = fork();
-        if (pid == 0) {
-            setenv("HOME", dir.c_str(), 1);
-            setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
-            freopen("/dev/null", "w", stdout);
-            freopen("/dev/null", "w", stderr);
-            const std::string config = dir + "/default.pa";
-            execlp("pulseaudio", "pulseaudio", "-n", "-F", config.c_str(), "--daemonize=no", "--exit-idle-time=-1",
-                   "--use-pid-file=no", "--disable-shm=yes", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        const std::string socket = dir + "/native";
-        for (int i = 0; i < 200 && access(socket.c_str(), F_OK) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+        setenv("PULSE_SERVER", pulse.server().c_str(), 1);
         int heard[2];
         if (pipe(heard) != 0)
             return false;
@@ -226,7 +204,7 @@ struct SoundServer {
         }
         close(heard[1]);
         reader = std::thread([this, fd = heard[0]] { listen(fd); });
-        return access(socket.c_str(), F_OK) == 0;
+        return true;
     }
     ~SoundServer()
     {
@@ -236,12 +214,6 @@ struct SoundServer {
         }
         if (reader.joinable())
             reader.join();
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
-        if (!dir.empty())
-            std::system(("rm -rf '" + dir + "'").c_str());
     }
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 // The program on a private X server: start it, find its windows, look at the screen.
 
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The program as a process: one instance at a time, and long command lines.
 #include "platform/process.h"
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 #include <gtest/gtest.h>
 

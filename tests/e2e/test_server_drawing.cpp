@@ -3,7 +3,7 @@
 #include "platform/forms.h"
 #include "platform/forms_clock.h"
 #include "platform/gui.h"
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 #include <QPainter>
 #include <QScreen>

@@ -1,5 +1,5 @@
 // The setup dialog of the built program under a private X server, driven by xdotool.
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 #include <gtest/gtest.h>
 

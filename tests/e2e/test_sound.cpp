@@ -1,7 +1,7 @@
 #include "platform/mci.h"
 #include "platform/process.h"
-#include "tests/e2e/harness.h"
-#include "tests/testsong.h"
+#include "tests/support/harness.h"
+#include "tests/support/testsong.h"
 
 #include <gtest/gtest.h>
 

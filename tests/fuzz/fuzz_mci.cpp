@@ -1,7 +1,7 @@
 // Feeds arbitrary command strings, one per line, to the media service running a real
 // synthesizer without audio output, in a folder holding a good song and a bad one.
 #include "platform/mci.h"
-#include "tests/testsong.h"
+#include "tests/support/testsong.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -10,7 +10,7 @@
 #include "platform/gui.h"
 #include "platform/screen.h"
 #include "show/frmSaver.h"
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 #include <gtest/gtest.h>
 

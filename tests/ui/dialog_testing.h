@@ -8,7 +8,7 @@
 #include "dialogs/frmVersion.h"
 #include "platform/gui.h"
 #include "platform/mci.h"
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 #include <QApplication>
 #include <QCheckBox>

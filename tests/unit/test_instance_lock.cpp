@@ -1,7 +1,7 @@
 // The single-instance lock: taken only in a folder of our own, never defeated by a file
 // that someone else put in its place, and always taken somewhere.
 #include "platform/process.h"
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 #include <gtest/gtest.h>
 

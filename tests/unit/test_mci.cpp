@@ -1,6 +1,6 @@
 #include "platform/mci.h"
-#include "tests/e2e/harness.h"
-#include "tests/testsong.h"
+#include "tests/support/harness.h"
+#include "tests/support/testsong.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "common/Settings.h"
 #include "platform/textfile.h"
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "platform/mci.h"
 #include "platform/synth.h"
-#include "tests/e2e/harness.h"
+#include "tests/support/harness.h"
 #include "tests/support/testfont.h"
-#include "tests/testsong.h"
+#include "tests/support/testsong.h"
 
 #include <fluidsynth.h>
 #include <gtest/gtest.h>

@@ -88,6 +88,8 @@ public:
     ~Pulse();
     bool ok() const { return ok_; }
     const std::string& server() const { return address_; }
+    // The server's process id, for measuring what it costs.
+    int pid() const { return daemon_.pid(); }
 
     // Records the null sink's monitor into a file until stopRecording().
     bool startRecording();
