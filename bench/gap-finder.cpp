@@ -61,8 +61,8 @@ int main(int argc, char** argv)
             ++end;
         ++cuts;
         // A song's end cuts to silence for good (its player resets the synthesizer), a
-        // gap comes back loud at once: silence of 10 ms to a second, then sound.
-        if (end == rms.size() || end - i < 2 || end - i >= 200 || rms[end] < kLoud)
+        // gap comes back loud at once: silence of 5 ms to a second, then sound.
+        if (end == rms.size() || end - i >= 200 || rms[end] < kLoud)
             continue;
         const double at = double(i) / 200;
         bool songChange = false;

@@ -27,8 +27,11 @@ start_x soak
 pids+=("$!")
 # Everything the sink plays, to find gaps in the songs afterwards.
 PULSE_SERVER="$PULSE" parec -d null.monitor --format=s16le --rate=44100 --channels=2 --latency-msec=20 > "$work/heard.raw" &
-recorder=$! recording_from=$(uptime_s)
+recorder=$!
 pids+=("$recorder")
+# The recording's clock starts with its first bytes, which a busy machine may delay.
+for _ in $(seq 1000); do [ -s "$work/heard.raw" ] && break; sleep 0.01; done
+recording_from=$(uptime_s)
 sleep 0.2 # the watch is in place before the show starts
 run_on soak 2 "$zentrova" /s
 pid=$P_PID launched=$(uptime_s)
