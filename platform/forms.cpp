@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +42,9 @@ int shiftState(Qt::KeyboardModifiers m)
 {
     return (m & Qt::ShiftModifier ? 1 : 0) | (m & Qt::ControlModifier ? 2 : 0) | (m & Qt::AltModifier ? 4 : 0);
 }
+
+// The forms with changes from the tick being delivered, in the order they first changed.
+std::vector<Form*> g_changedInTick;
 
 } // namespace
 
@@ -76,6 +80,23 @@ public:
     QPaintEngine* paintEngine() const override { return surface_ ? nullptr : QWidget::paintEngine(); }
 
     void detach() { form_ = nullptr; }
+
+    // On the screen with server-side drawing: a change can be drawn at once, with no
+    // repaint event to wake the program a second time for the same tick.
+    bool drawsDirectly() const { return surface_ && form_ && windowHandle() && windowHandle()->isExposed(); }
+
+    // Draws area as it stands now, or, off the screen, leaves it to the next repaint.
+    void drawNow(const RectSet& area)
+    {
+        if (!drawsDirectly()) {
+            update(area.region());
+            return;
+        }
+        surface_->paint(area.rects(), form_->pictures_, background_);
+        if (form_->paintObserverForTest)
+            form_->paintObserverForTest(area.region());
+    }
+
     int depth = 0;
     bool grabOnFirstPaint = false;
 
@@ -210,6 +231,8 @@ void Picture::attach(Form& form, const QString& name, QSize pixelSize, std::func
     form_ = &form;
     name_ = name;
     size_ = pixelSize;
+    rect_ = QRect(QPoint(toPixels(left_), toPixels(top_)), size_);
+    content_ = QRect(QPoint(0, 0), size_);
     source_ = std::move(bitmap);
     bitmap_ = QImage();
     visible_ = visible;
@@ -230,6 +253,22 @@ const QImage& Picture::bitmap() const
             image = sized;
         }
         bitmap_ = image;
+        // The bounds of what differs from the background: outside them the picture
+        // looks like the bare form.
+        const QRgb background = (form_ ? form_->style_.background : QColor(Qt::black)).rgb() & 0xffffffu;
+        int left = image.width(), right = -1, top = image.height(), bottom = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                if ((row[x] & 0xffffffu) == background)
+                    continue;
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        }
+        content_ = right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
     }
     return bitmap_;
 }
@@ -242,11 +281,6 @@ float Picture::Width() const
 float Picture::Height() const
 {
     return static_cast<float>(size_.height() * screen::kTwipsPerPixel);
-}
-
-QRect Picture::pixelRect() const
-{
-    return QRect(toPixels(left_), toPixels(top_), size_.width(), size_.height());
 }
 
 void Picture::setLeft(float left)
@@ -266,14 +300,12 @@ void Picture::Move(float left, float top)
 
 void Picture::placeAt(float left, float top)
 {
-    const QRect before = pixelRect();
+    const QRect before = rect_;
     left_ = left;
     top_ = top;
-    if (visible_ && form_) {
-        const QRect after = pixelRect();
-        if (after != before)
-            form_->pictureChanged(before, after);
-    }
+    rect_.moveTopLeft(QPoint(toPixels(left), toPixels(top)));
+    if (visible_ && form_ && rect_ != before)
+        form_->pictureChanged(*this, before, rect_);
 }
 
 void Picture::setVisible(bool visible)
@@ -282,7 +314,7 @@ void Picture::setVisible(bool visible)
         return;
     visible_ = visible;
     if (form_)
-        form_->pictureChanged(pixelRect(), pixelRect());
+        form_->pictureChanged(*this, rect_, rect_);
 }
 
 // ---- Timer ----
@@ -415,6 +447,10 @@ void Form::Unload()
 
 void Form::takeDownWindow()
 {
+    if (!tickChanges_.empty()) {
+        g_changedInTick.erase(std::remove(g_changedInTick.begin(), g_changedInTick.end(), this), g_changedInTick.end());
+        tickChanges_.clear();
+    }
     if (!window_)
         return;
     FormWindow* w = window_;
@@ -455,13 +491,44 @@ const Picture* Form::pictureAt(QPoint pixel) const
     return nullptr;
 }
 
-void Form::pictureChanged(const QRect& before, const QRect& after)
+void Form::pictureChanged(const Picture& picture, const QRect& before, const QRect& after)
 {
     if (!window_)
         return;
+    if (clock::delivering() && window_->drawsDirectly()) {
+        // Gathered over the tick and drawn once its handlers are done (drawTickChanges).
+        // With no other picture near, only what the picture shows besides the background
+        // changes: its margins are the background colour wherever it is.
+        const QRect span = before | after;
+        const bool alone = std::none_of(pictures_.begin(), pictures_.end(), [&](const Picture* other) {
+            return other != &picture && other->visible_ && other->rect_.intersects(span);
+        });
+        const QRect all = window_->rect();
+        const QRect offset = alone ? picture.content_ : QRect(QPoint(0, 0), picture.size_);
+        const QRect b = offset.translated(before.topLeft()) & all;
+        const QRect a = offset.translated(after.topLeft()) & all;
+        if (b.isEmpty() && a.isEmpty())
+            return;
+        if (tickChanges_.empty())
+            g_changedInTick.push_back(this);
+        // The new place first: a moving picture's area is then its new place and the strip it left.
+        tickChanges_.add(a);
+        tickChanges_.add(b);
+        return;
+    }
     window_->update(before);
     if (after != before)
         window_->update(after);
+}
+
+void Form::drawTickChanges()
+{
+    for (Form* form : g_changedInTick) {
+        if (form->window_)
+            form->window_->drawNow(form->tickChanges_);
+        form->tickChanges_.clear();
+    }
+    g_changedInTick.clear();
 }
 
 QImage loadPicture(const QString& name, QSize fallbackSize)

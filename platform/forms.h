@@ -3,6 +3,8 @@
 // modal show and unload, input routed the way the show expects, and drawing that
 // repaints only what changed. Places and sizes are in twips (see screen.h).
 
+#include "platform/rect_set.h"
+
 #include <QColor>
 #include <QImage>
 #include <QPointer>
@@ -55,7 +57,7 @@ public:
 
     const QImage& bitmap() const;
     // Where it is drawn, in pixels of the form.
-    QRect pixelRect() const;
+    QRect pixelRect() const { return rect_; }
 
 private:
     friend class Form;
@@ -68,6 +70,10 @@ private:
     mutable std::function<QImage()> source_;
     float left_ = 0;
     float top_ = 0;
+    QRect rect_;            // left_ and top_ rounded to pixels, with the size
+    // What differs from the form's background colour, relative to rect_: all of it
+    // until the bitmap is decoded.
+    mutable QRect content_;
     bool visible_ = false;
     bool enabled_ = true;
 };
@@ -163,14 +169,18 @@ private:
     friend class Picture;
     friend class Timer;
     friend class FormWindow;
+    friend struct ClockAccess;
 
-    void pictureChanged(const QRect& before, const QRect& after);
+    void pictureChanged(const Picture& picture, const QRect& before, const QRect& after);
+    // Called by the clock after each tick: every form draws what the tick changed.
+    static void drawTickChanges();
     void takeDownWindow();
 
     FormStyle style_;
     FormWindow* window_ = nullptr;
     std::vector<Picture*> pictures_; // bottom first
     std::vector<Timer*> timers_;
+    RectSet tickChanges_; // changed during the tick being delivered, not drawn yet
     QPointer<QWidget> pendingDelete_;
     QEventLoop* modalLoop_ = nullptr;
     bool loaded_ = false;

@@ -19,6 +19,7 @@ struct ClockAccess {
         if (t.onTimer)
             t.onTimer();
     }
+    static void tickDone() { Form::drawTickChanges(); }
 };
 
 namespace clock {
@@ -94,6 +95,7 @@ void deliver(std::int64_t n)
         ClockAccess::fire(*t);
     }
     s.dispatching = -1;
+    ClockAccess::tickDone();
 }
 
 void wake()
@@ -180,6 +182,11 @@ void advance(std::int64_t ticks)
 std::int64_t now()
 {
     return state().manual ? state().manualNow : realTickFloor();
+}
+
+bool delivering()
+{
+    return state().dispatching >= 0;
 }
 
 void setFireObserver(std::function<void(const Timer&)> observer)

@@ -30,6 +30,10 @@ void advance(std::int64_t ticks = 1);
 // The number of the latest tick.
 std::int64_t now();
 
+// True while a tick is being delivered. What its handlers change on a form is drawn
+// in one go once every due timer of the tick has run.
+bool delivering();
+
 // Sees every Timer event just before its handler runs.
 void setFireObserver(std::function<void(const Timer&)> observer);
 

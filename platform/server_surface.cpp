@@ -13,9 +13,8 @@
 namespace platform::forms {
 namespace {
 
-// Repaints are composed off the screen a piece at a time, so nothing flickers; a
-// moving picture's old and new places fit one piece.
-constexpr int kPiece = 512;
+// Background rectangles per fill request, well within the smallest request size.
+constexpr int kFillBatch = 4096;
 // Bitmaps go up in bands well under the smallest request size a server must take.
 constexpr int kBandBytes = 64 * 1024;
 
@@ -84,8 +83,6 @@ ServerSurface::ServerSurface(xcb_connection_t* connection, std::uint32_t window,
     const std::uint32_t values[] = {0, 0};
     xcb_create_gc(c_, gc_, window_, XCB_GC_FOREGROUND | XCB_GC_GRAPHICS_EXPOSURES, values);
     fill_ = 0;
-    scratch_ = xcb_generate_id(c_);
-    xcb_create_pixmap(c_, depth_, scratch_, window_, kPiece, kPiece);
 }
 
 ServerSurface::~ServerSurface()
@@ -94,7 +91,6 @@ ServerSurface::~ServerSurface()
         return;
     for (const auto& [picture, stored] : stored_)
         xcb_free_pixmap(c_, stored.pixmap);
-    xcb_free_pixmap(c_, scratch_);
     xcb_free_gc(c_, gc_);
     xcb_flush(c_);
 }
@@ -132,40 +128,56 @@ void ServerSurface::prepare(const Picture& picture)
 
 void ServerSurface::paint(const QRegion& region, const std::vector<Picture*>& pictures, QColor background)
 {
+    paint(std::span<const QRect>(region.begin(), region.end()), pictures, background);
+}
+
+void ServerSurface::paint(std::span<const QRect> area, const std::vector<Picture*>& pictures, QColor background)
+{
     if (xcb_connection_has_error(c_))
         return;
-    std::uint32_t pixel = background.rgb();
-    if (depth_ < 32)
-        pixel &= (1u << depth_) - 1;
-    if (pixel != fill_) {
-        xcb_change_gc(c_, gc_, XCB_GC_FOREGROUND, &pixel);
-        fill_ = pixel;
+    // Straight into the window, the uppermost picture first: each takes what is still
+    // open of the area under it, and the background fills what is left. Every pixel is
+    // written once, from what it showed to what it shows now, so nothing flickers and no
+    // picture is composed off the screen first; a moving picture is one copy and a fill
+    // of the strip it left.
+    open_.assign(area);
+    for (auto it = pictures.rbegin(); it != pictures.rend() && !open_.empty(); ++it) {
+        const Picture* pic = *it;
+        if (!pic->Visible())
+            continue;
+        const QRect pr = pic->pixelRect();
+        covered_.clear();
+        open_.takeOut(pr, covered_);
+        if (covered_.empty())
+            continue;
+        const std::uint32_t pixmap = pixmapFor(*pic);
+        for (const QRect& part : covered_)
+            xcb_copy_area(c_, pixmap, window_, gc_, static_cast<std::int16_t>(part.left() - pr.left()),
+                          static_cast<std::int16_t>(part.top() - pr.top()), static_cast<std::int16_t>(part.left()),
+                          static_cast<std::int16_t>(part.top()), static_cast<std::uint16_t>(part.width()),
+                          static_cast<std::uint16_t>(part.height()));
     }
-    for (const QRect& r : region) {
-        for (int top = r.top(); top <= r.bottom(); top += kPiece) {
-            for (int left = r.left(); left <= r.right(); left += kPiece) {
-                const QRect piece(left, top, std::min(kPiece, r.right() + 1 - left), std::min(kPiece, r.bottom() + 1 - top));
-                const xcb_rectangle_t all{0, 0, static_cast<std::uint16_t>(piece.width()),
-                                          static_cast<std::uint16_t>(piece.height())};
-                xcb_poly_fill_rectangle(c_, scratch_, gc_, 1, &all);
-                for (const Picture* pic : pictures) {
-                    if (!pic->Visible())
-                        continue;
-                    const QRect pr = pic->pixelRect();
-                    const QRect part = pr & piece;
-                    if (part.isEmpty())
-                        continue;
-                    xcb_copy_area(c_, pixmapFor(*pic), scratch_, gc_, static_cast<std::int16_t>(part.left() - pr.left()),
-                                  static_cast<std::int16_t>(part.top() - pr.top()),
-                                  static_cast<std::int16_t>(part.left() - piece.left()),
-                                  static_cast<std::int16_t>(part.top() - piece.top()),
-                                  static_cast<std::uint16_t>(part.width()), static_cast<std::uint16_t>(part.height()));
-                }
-                xcb_copy_area(c_, scratch_, window_, gc_, 0, 0, static_cast<std::int16_t>(piece.left()),
-                              static_cast<std::int16_t>(piece.top()), static_cast<std::uint16_t>(piece.width()),
-                              static_cast<std::uint16_t>(piece.height()));
-            }
+    if (!open_.empty()) {
+        std::uint32_t pixel = background.rgb();
+        if (depth_ < 32)
+            pixel &= (1u << depth_) - 1;
+        if (pixel != fill_) {
+            xcb_change_gc(c_, gc_, XCB_GC_FOREGROUND, &pixel);
+            fill_ = pixel;
         }
+        const auto send = [this] {
+            xcb_poly_fill_rectangle(c_, window_, gc_, static_cast<std::uint32_t>(rectangles_.size()), rectangles_.data());
+            rectangles_.clear();
+        };
+        rectangles_.clear();
+        for (const QRect& r : open_.rects()) {
+            rectangles_.push_back({static_cast<std::int16_t>(r.left()), static_cast<std::int16_t>(r.top()),
+                                   static_cast<std::uint16_t>(r.width()), static_cast<std::uint16_t>(r.height())});
+            if (static_cast<int>(rectangles_.size()) == kFillBatch)
+                send();
+        }
+        if (!rectangles_.empty())
+            send();
     }
     xcb_flush(c_);
 }

@@ -4,17 +4,21 @@
 // this process and no completion event to wake it. A moving picture at 64 Hz costs a
 // fraction of what painting into a client-side image and sending it costs.
 
+#include "platform/rect_set.h"
+
 #include <QColor>
 #include <QImage>
 #include <QRegion>
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
 class QWidget;
 struct xcb_connection_t;
+struct xcb_rectangle_t;
 
 namespace platform::forms {
 
@@ -31,8 +35,11 @@ public:
     ServerSurface(const ServerSurface&) = delete;
     ServerSurface& operator=(const ServerSurface&) = delete;
 
-    // Paints region: the background, then the visible pictures from the bottom up.
+    // Paints region as the visible pictures over the background show it, writing each
+    // pixel once, straight into the window.
     void paint(const QRegion& region, const std::vector<Picture*>& pictures, QColor background);
+    // The same for an area of rectangles that do not overlap.
+    void paint(std::span<const QRect> area, const std::vector<Picture*>& pictures, QColor background);
     // Sends a picture's bitmap to the server ahead of its first use.
     void prepare(const Picture& picture);
 
@@ -48,9 +55,12 @@ private:
     std::uint32_t window_;
     std::uint8_t depth_;
     std::uint32_t gc_ = 0;
-    std::uint32_t scratch_ = 0;
     std::uint32_t fill_ = 0xffffffff; // the gc's foreground, as last set
     std::unordered_map<const Picture*, Stored> stored_;
+    // Kept from one paint to the next, so a tick allocates nothing.
+    RectSet open_;
+    std::vector<QRect> covered_;
+    std::vector<xcb_rectangle_t> rectangles_;
 };
 
 } // namespace platform::forms

@@ -30,13 +30,22 @@ QImage pattern(int w, int h, int seed)
     return img;
 }
 
+// The pattern inside a black frame, as the show's pictures have one.
+QImage framed(int w, int h, int seed, int frame)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::black);
+    QPainter(&img).drawImage(frame, frame, pattern(w - 2 * frame, h - 2 * frame, seed));
+    return img;
+}
+
 class Scene : public forms::Form {
 public:
     Scene()
         : Form(forms::FormStyle{.borderless = true, .showInTaskbar = false, .left = 0, .top = 0,
                                 .width = 640 * kTwips, .height = 480 * kTwips})
     {
-        // Bottom first; "wide" spans more than one of the pieces a repaint is composed in.
+        // Bottom first; "wide" is wider than the pieces repaints were once composed in.
         wide.attach(*this, "wide", pattern(600, 300, 1), true, true);
         craft.attach(*this, "craft", pattern(160, 120, 2), true, true);
         hidden.attach(*this, "hidden", pattern(90, 90, 3), false, true);
@@ -126,6 +135,84 @@ TEST_F(ServerDrawing, TheScreenShowsThePicturesThroughMovesHidesAndExposure)
     cover.hide();
     EXPECT_EQ(firstDifference(onScreen(s), expected(s)), "") << "after a window passed over";
 
+    s.Unload();
+}
+
+TEST_F(ServerDrawing, EachTickIsOnTheScreenAsItsHandlersLeftIt)
+{
+    Scene s;
+    s.hidden.Move(150 * kTwips, 230 * kTwips); // in the craft's way, above it
+    forms::Timer timer(s, "flight", 1, true);
+    int ticks = 0;
+    timer.onTimer = [&] {
+        ++ticks;
+        // As a flight does: a background shown at every tick (and here hidden now and then),
+        // the craft moved, and once a jump of another picture.
+        s.hidden.setVisible(ticks % 10 < 6);
+        s.craft.Move(s.craft.Left() + 11.7f * kTwips, s.craft.Top() + 1.3f * kTwips);
+        if (ticks == 25)
+            s.edge.Move(-50 * kTwips, 440 * kTwips);
+    };
+    s.Load();
+    s.window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.window()));
+    EXPECT_EQ(firstDifference(onScreen(s), expected(s)), "") << "first paint";
+    for (int i = 0; i < 40; ++i) {
+        forms::clock::advance(1);
+        // No event handled in between: the tick is drawn by the time it ends.
+        const QImage now =
+            s.window()->screen()->grabWindow(s.window()->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(firstDifference(now, expected(s)), "") << "after tick " << ticks;
+    }
+    s.Unload();
+}
+
+// Pictures with black frames, as the show's: a move alone redraws what the frames hold;
+// near another picture, all of both places.
+TEST_F(ServerDrawing, FramedPicturesFlyAloneAndPastEachOther)
+{
+    class Framed : public forms::Form {
+    public:
+        Framed()
+            : Form(forms::FormStyle{.borderless = true, .showInTaskbar = false, .left = 0, .top = 0,
+                                    .width = 640 * kTwips, .height = 480 * kTwips})
+        {
+            star.attach(*this, "star", framed(200, 150, 6, 30), false, true);
+            craft.attach(*this, "craft", framed(160, 120, 5, 17), true, true); // its frame hides the star
+            dark.attach(*this, "dark", framed(50, 50, 7, 25), true, true);     // all black
+            craft.Move(-100 * kTwips, 20 * kTwips);
+            star.Move(260 * kTwips, 180 * kTwips);
+            dark.Move(500 * kTwips, 20 * kTwips);
+        }
+        forms::Picture craft, star, dark;
+    } s;
+    forms::Timer timer(s, "flight", 1, true);
+    int ticks = 0;
+    timer.onTimer = [&] {
+        ++ticks;
+        s.star.setVisible(ticks % 30 < 20);
+        s.dark.setVisible(ticks % 7 < 4);
+        s.craft.Move(s.craft.Left() + 9.4f * kTwips, s.craft.Top() + 5.1f * kTwips);
+        if (ticks == 60) // a jump back over its own path
+            s.craft.Move(s.craft.Left() - 300 * kTwips, s.craft.Top() - 200 * kTwips);
+    };
+    s.Load();
+    s.window()->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(s.window()));
+    QTest::qWait(50);
+    for (int i = 0; i < 90; ++i) {
+        forms::clock::advance(1);
+        QImage want(640, 480, QImage::Format_RGB32);
+        want.fill(Qt::black);
+        QPainter p(&want);
+        for (const forms::Picture* pic : s.pictures())
+            if (pic->Visible())
+                p.drawImage(pic->pixelRect().topLeft(), pic->bitmap());
+        p.end();
+        const QImage now =
+            s.window()->screen()->grabWindow(s.window()->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(firstDifference(now, want), "") << "after tick " << ticks;
+    }
     s.Unload();
 }
 
