@@ -12,12 +12,12 @@
 namespace platform::soundout {
 namespace {
 
-// The sound server, written to directly. A quarter of a second is queued, with a small
-// minimum request: the server then gives the sink a buffer of some 90 ms and asks for
-// sound about ten times a second, so that it, the sound card and this process sleep
-// in between. (A minimum request of half the queue, as before, left the sink nothing
-// and drove it at its floor of half a millisecond.) A flush drops the queue, so a stop
-// is heard at once all the same. Requests are answered on
+// The sound server, written to directly. Half a second is queued, with a small minimum
+// request: the server then gives the sink a buffer of some 190 ms and asks for sound
+// about five times a second, so that it, the sound card and this process sleep in
+// between, and a busy moment of the server or of this process is ridden out. (A minimum
+// request of half the queue left the sink nothing and drove it at its floor of half a
+// millisecond.) A play or a stop flushes the queue, so the change is heard at once. Requests are answered on
 // the sound library's own thread, rendering straight into the stream's buffer.
 class ServerOutput final : public Output {
 public:
@@ -60,7 +60,7 @@ public:
     }
 
 private:
-    static constexpr std::uint32_t kQueueFrames = kSampleRate / 4;
+    static constexpr std::uint32_t kQueueFrames = kSampleRate / 2;
     static constexpr std::uint32_t kRequestFrames = kQueueFrames / 8;
     static constexpr std::uint32_t kFrameBytes = 2 * sizeof(float);
 
