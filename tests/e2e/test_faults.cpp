@@ -24,17 +24,6 @@ int visibleWindows(const e2e::Xvfb& x, int pid)
     return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
 }
 
-// The names in a folder.
-std::vector<std::string> namesIn(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // The title where the load puts it on a 640 x 480 screen.
 bool titleShown(const QImage& shot)
 {
@@ -210,7 +199,7 @@ TEST_F(Faults, SettingsThatCannotBeWrittenStayAsTheyWere)
         ASSERT_TRUE(setup.process.waitExit(10000)) << "Ok ends the process";
         EXPECT_EQ(setup.process.exitCode(), 0) << setup.process.stderrText();
         EXPECT_EQ(setup.stored(), r.stored);
-        EXPECT_EQ(namesIn(setup.settings().parent_path()), std::vector<std::string>{"Zentrova.ini"})
+        EXPECT_EQ(e2e::namesIn(setup.settings().parent_path()), std::vector<std::string>{"Zentrova.ini"})
             << "nothing left beside it";
     }
 }

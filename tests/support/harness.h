@@ -127,6 +127,9 @@ int run(const std::vector<std::string>& argv, std::string* out = nullptr,
 // Reads a whole file; empty when missing.
 std::string readFile(const std::string& path);
 
+// The names in a folder, sorted; empty when it cannot be read.
+std::vector<std::string> namesIn(const std::string& dir);
+
 // Sleeps ms milliseconds.
 void sleepMs(int ms);
 

@@ -87,6 +87,11 @@ int holdLockOn(const fs::path& file)
     return fd;
 }
 
+constexpr auto kPrivate = fs::perms::owner_all;
+constexpr auto kOpen = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+    | fs::perms::others_read | fs::perms::others_exec;
+constexpr auto kShared = fs::perms::all | fs::perms::sticky_bit;
+
 class InstanceLock : public ::testing::Test {
 protected:
     void SetUp() override
@@ -98,6 +103,16 @@ protected:
                         fs::perm_options::replace);
     }
     fs::path at(const std::string& name) const { return fs::path(dir_.path()) / name; }
+    // Empties the test's folder for the next case: a temporary folder open to all and
+    // a home of the given user's.
+    void freshStart(uid_t user) const
+    {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(dir_.path()))
+            fs::remove_all(entry.path(), ec);
+        folder("tmp", 0, kShared);
+        folder("home", user, kOpen);
+    }
     // A folder with this owner and mode.
     fs::path folder(const std::string& name, uid_t owner, fs::perms mode) const
     {
@@ -111,10 +126,6 @@ protected:
     e2e::TempDir dir_;
 };
 
-constexpr auto kPrivate = fs::perms::owner_all;
-constexpr auto kOpen = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-    | fs::perms::others_read | fs::perms::others_exec;
-constexpr auto kShared = fs::perms::all | fs::perms::sticky_bit;
 
 // Wherever the lock can go, a second instance started while the first runs is told so.
 TEST_F(InstanceLock, TwoInstancesNeverRunTogether)
@@ -158,11 +169,7 @@ TEST_F(InstanceLock, TwoInstancesNeverRunTogether)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir_.path()))
-            fs::remove_all(entry.path(), ec);
-        folder("tmp", 0, kShared);
-        folder("home", row.user, kOpen);
+        freshStart(row.user);
         Env env{{"XDG_RUNTIME_DIR", std::nullopt},
                 {"TMPDIR", at("tmp").string()},
                 {"HOME", at("home").string()},
@@ -199,11 +206,7 @@ TEST_F(InstanceLock, AStrangersLockStopsNothing)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator(dir_.path()))
-            fs::remove_all(entry.path(), ec);
-        folder("tmp", 0, kShared);
-        folder("home", row.user, kOpen);
+        freshStart(row.user);
         const fs::path run = folder(row.runtime, row.runtimeOwner, row.runtimeMode);
         // The stranger's file, open to everyone, held as a running instance holds it.
         const int held = holdLockOn(run / "zentrova.lock");

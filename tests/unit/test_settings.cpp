@@ -24,17 +24,6 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
-// The names in a folder, sorted.
-std::vector<std::string> namesIn(const fs::path& dir)
-{
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(dir, ec))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Everything under a folder as it stands: kind, owner, mode, file and content or link text.
 std::map<std::string, std::string> snapshot(const fs::path& dir)
 {
@@ -205,7 +194,7 @@ TEST_F(Settings, ReadOnlyFolder)
         fs::permissions(folder(), fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
         WriteIni(4);
         fs::permissions(folder(), fs::perms::owner_all, fs::perm_options::replace);
-        EXPECT_EQ(namesIn(folder()), existed ? std::vector<std::string>{"Zentrova.ini"} : std::vector<std::string>{})
+        EXPECT_EQ(e2e::namesIn(folder()), existed ? std::vector<std::string>{"Zentrova.ini"} : std::vector<std::string>{})
             << "nothing made beside it";
         if (!row.after) {
             EXPECT_FALSE(fs::exists(file()));
@@ -448,11 +437,11 @@ TEST_F(Settings, AKilledWriteLeavesAWholeFileAndNothingForLong)
         ::kill(pid, SIGKILL);
         ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
         EXPECT_NE(std::find(whole.begin(), whole.end(), bytes()), whole.end()) << "round " << round;
-        leftBeside += static_cast<int>(namesIn(folder()).size()) - 1;
+        leftBeside += static_cast<int>(e2e::namesIn(folder()).size()) - 1;
     }
     WriteIni(2);
     EXPECT_EQ(bytes(), " 2 \r\n");
-    EXPECT_EQ(namesIn(folder()), std::vector<std::string>{"Zentrova.ini"}) << leftBeside << " left beside it";
+    EXPECT_EQ(e2e::namesIn(folder()), std::vector<std::string>{"Zentrova.ini"}) << leftBeside << " left beside it";
 }
 
 // What an earlier write killed between making its temporary and renaming it left is
@@ -483,7 +472,7 @@ TEST_F(Settings, TheNextWriteRemovesTemporariesThatAKilledWriteLeft)
     WriteIni(4);
     ::close(held);
     EXPECT_EQ(bytes(), " 4 \r\n");
-    EXPECT_EQ(namesIn(folder()), kept);
+    EXPECT_EQ(e2e::namesIn(folder()), kept);
 }
 
 TEST(DrivePaths, MapOnlyDriveC)
