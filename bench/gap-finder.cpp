@@ -35,7 +35,7 @@ int main(int argc, char** argv)
         std::perror("gap-finder");
         return 1;
     }
-    constexpr int kRate = 44100, kSlice = kRate / 200; // 5 ms slices
+    constexpr int kRate = 44100, kPerSecond = 300, kSlice = kRate / kPerSecond; // exact: 147 frames
     constexpr double kLoud = 0.01 * 32768;             // -40 dB
     std::vector<double> rms;
     std::vector<bool> zero;
@@ -61,17 +61,17 @@ int main(int argc, char** argv)
             ++end;
         ++cuts;
         // A song's end cuts to silence for good (its player resets the synthesizer), a
-        // gap comes back loud at once: silence of 5 ms to a second, then sound.
-        if (end == rms.size() || end - i >= 200 || rms[end] < kLoud)
+        // gap comes back loud at once: silence of two slices (6.7 ms) to a second, then sound.
+        if (end == rms.size() || end - i < 2 || end - i >= kPerSecond || rms[end] < kLoud)
             continue;
-        const double at = double(i) / 200;
+        const double at = double(i) / kPerSecond;
         bool songChange = false;
         for (double o : opens)
             songChange = songChange || std::fabs(o - at) < 0.5;
         if (!songChange)
-            gaps.emplace_back(at, double(end - i) * 5);
+            gaps.emplace_back(at, double(end - i) * 1000 / kPerSecond);
     }
-    std::printf("seconds=%.1f\ncuts=%d\ngaps=%zu\n", double(rms.size()) / 200, cuts, gaps.size());
+    std::printf("seconds=%.1f\ncuts=%d\ngaps=%zu\n", double(rms.size()) / kPerSecond, cuts, gaps.size());
     for (const auto& [at, ms] : gaps)
         std::printf("gap=%.2f,%.0f\n", at, ms);
     return 0;
