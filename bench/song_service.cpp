@@ -142,6 +142,14 @@ struct Figures {
     double worst() { return samples.empty() ? 0 : *std::max_element(samples.begin(), samples.end()); }
 };
 
+// NAME_count, NAME_median_ms and NAME_worst_ms.
+void put(const std::string& name, Figures& figures)
+{
+    put(name + "_count", figures.samples.size());
+    put(name + "_median_ms", figures.median());
+    put(name + "_worst_ms", figures.worst());
+}
+
 // The private PulseAudio server with a null sink that the tests use, and a reader of its
 // monitor asking for a short latency: otherwise the idle null sink sleeps up to two
 // seconds and a new stream stalls that long, where a sound card would not.
@@ -309,28 +317,18 @@ void heardTimes(SoundServer& server, const std::string& folder)
             silent.add(std::chrono::duration<double, std::milli>(*quiet - closed).count());
     }
     mci::testing::restart();
-    put("heard_after_play_count", first.samples.size());
-    put("heard_after_play_median_ms", first.median());
-    put("heard_after_play_worst_ms", first.worst());
-    put("silent_after_close_count", silent.samples.size());
-    put("silent_after_close_median_ms", silent.median());
-    put("silent_after_close_worst_ms", silent.worst());
+    put("heard_after_play", first);
+    put("silent_after_close", silent);
     say("first notes heard after play: median %.1f ms, worst %.1f ms (%zu)\n", first.median(), first.worst(), first.samples.size());
     say("silent after close:           median %.1f ms, worst %.1f ms (%zu)\n", silent.median(), silent.worst(), silent.samples.size());
 }
 
-// "stop" and "close" while a render crawls: a soundfont whose one sample claims
-// 4 GHz and loops over eight frames makes every voice take milliseconds per frame.
+// "stop" and "close" while a render crawls through a soundfont made to be slow.
 void slowEnd(const std::string& folder)
 {
-    testfont::Font font;
-    font.sampleRate = 4000000000u;
-    font.loopFrames = 8;
     const std::string soundfont = folder + "/slow.sf2", song = folder + "/slow.mid";
-    testfont::write(soundfont, font);
-    testsong::Track track;
-    track.program(0, 0).on(0, 0, 69, 120).off(testsong::Track::ticks(500), 0, 69).end();
-    testsong::write(song, testsong::file(track));
+    testfont::write(soundfont, testfont::crawling());
+    testsong::write(song, testsong::note(500, 0));
     const auto untilRendering = [] {
         for (int i = 0; i < 600 && !mci::testing::rendering(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -441,12 +439,8 @@ int main(int argc, char** argv)
         openPlay.add(msSince(t));
         std::this_thread::sleep_for(std::chrono::milliseconds(20 + i % 17));
     }
-    put("open_play_count", openPlay.samples.size());
-    put("open_play_median_ms", openPlay.median());
-    put("open_play_worst_ms", openPlay.worst());
-    put("close_count", close.samples.size());
-    put("close_median_ms", close.median());
-    put("close_worst_ms", close.worst());
+    put("open_play", openPlay);
+    put("close", close);
     say("open+play: median %.3f ms, worst %.3f ms (%zu, first open included)\n", openPlay.median(), openPlay.worst(),
         openPlay.samples.size());
     say("close:     median %.3f ms, worst %.3f ms (%zu)\n", close.median(), close.worst(), close.samples.size());

@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 
 namespace platform::synth {
 
@@ -227,8 +228,7 @@ struct Service {
     // Loads the synthesizer, then opens and closes the audio output: both take
     // milliseconds that no caller may wait for.
     std::thread worker;
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
+    fluid_settings_t* settings = nullptr; // the synthesizer itself is g_synth
     std::unique_ptr<soundout::Output> output; // set only while open; only the worker and restart change it
     std::vector<std::shared_ptr<Track>> tracks;
 };
@@ -317,7 +317,6 @@ bool load(Service& s, std::unique_lock<std::mutex>& lock)
         return false;
     }
     s.settings = settings;
-    s.synth = synth;
     s.output = std::move(output);
     s.state = State::Ready;
     // The output has queued silence while the songs waited: a song asked to play is
@@ -524,6 +523,7 @@ void restart(const std::string& soundfont, const std::string& driver)
     lock.unlock(); // the audio thread must be able to finish its period
     output.reset();
     lock.lock();
+    fluid_synth_t* synth = nullptr;
     {
         std::lock_guard renderLock(g_render);
         runQueue();
@@ -532,14 +532,13 @@ void restart(const std::string& soundfont, const std::string& driver)
             track->player = nullptr;
         }
         attached().clear();
-        g_synth = nullptr;
+        synth = std::exchange(g_synth, nullptr);
     }
     s.tracks.clear();
-    if (s.synth)
-        delete_fluid_synth(s.synth);
+    if (synth)
+        delete_fluid_synth(synth);
     if (s.settings)
         delete_fluid_settings(s.settings);
-    s.synth = nullptr;
     s.settings = nullptr;
     s.soundfont = soundfont.empty() ? kSystemSoundfont : soundfont;
     s.driverName = driver;

@@ -88,6 +88,16 @@ inline std::string bytes(const Font& font)
     return chunk("RIFF", std::string("sfbk", 4) + list("INFO", info) + list("sdta", chunk("smpl", samples)) + list("pdta", pdta));
 }
 
+// A font that makes the synthesizer crawl: its one sample claims 4 GHz and loops over
+// eight frames, so every frame of a voice steps through the loop many thousand times.
+inline Font crawling()
+{
+    Font font;
+    font.sampleRate = 4000000000u;
+    font.loopFrames = 8;
+    return font;
+}
+
 inline bool write(const std::string& path, const Font& font)
 {
     std::ofstream out(path, std::ios::binary);

@@ -52,8 +52,7 @@ TEST(Synth, OurSongsNeverRunOutOfVoices)
     }
 }
 
-// A soundfont may make the synthesizer crawl (here a sample that claims 4 GHz, looped
-// over eight frames): stopping or closing a song must not wait for its render, or the
+// A soundfont may make the synthesizer crawl: stopping or closing a song must not wait for its render, or the
 // end of the show would.
 TEST(Synth, StopAndCloseNeverWaitForASlowRender)
 {
@@ -61,13 +60,8 @@ TEST(Synth, StopAndCloseNeverWaitForASlowRender)
     ASSERT_TRUE(pulse.ok());
     ::setenv("PULSE_SERVER", pulse.server().c_str(), 1);
     e2e::TempDir dir;
-    testfont::Font font;
-    font.sampleRate = 4000000000u;
-    font.loopFrames = 8;
-    ASSERT_TRUE(testfont::write(dir.path() + "/slow.sf2", font));
-    testsong::Track track;
-    track.program(0, 0).on(0, 0, 69, 120).off(testsong::Track::ticks(500), 0, 69).end();
-    ASSERT_TRUE(testsong::write(dir.path() + "/tune.mid", testsong::file(track)));
+    ASSERT_TRUE(testfont::write(dir.path() + "/slow.sf2", testfont::crawling()));
+    ASSERT_TRUE(testsong::write(dir.path() + "/tune.mid", testsong::note(500, 0)));
 
     mci::testing::restart(dir.path() + "/slow.sf2");
     ASSERT_TRUE(mci::testing::waitUntilReady(30000));
