@@ -169,6 +169,7 @@ void fatalHandler(QtMsgType type, const QMessageLogContext&, const QString& mess
 
 void installFatalHandler()
 {
+    std::signal(SIGPIPE, SIG_IGN);
     qInstallMessageHandler(fatalHandler);
 }
 

@@ -26,7 +26,9 @@ void atEndNow(std::function<void()> cleanup);
 [[noreturn]] void endNow(int status = 0);
 
 // Makes a fatal toolkit message (no display to connect to, display gone) one clear
-// line on standard error and an exit status of 1 instead of an abort.
+// line on standard error and an exit status of 1 instead of an abort. A write to a
+// closed connection (the display's, the sound server's) then fails with an error the
+// toolkit reports, instead of killing the process with SIGPIPE.
 void installFatalHandler();
 
 } // namespace platform::process
