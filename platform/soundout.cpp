@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -21,9 +22,9 @@ namespace {
 // the sound library's own thread, rendering straight into the stream's buffer.
 class ServerOutput final : public Output {
 public:
-    static std::unique_ptr<Output> open(Render render)
+    static std::unique_ptr<Output> open(Render render, Lost onLost)
     {
-        std::unique_ptr<ServerOutput> output(new ServerOutput(render));
+        std::unique_ptr<ServerOutput> output(new ServerOutput(render, onLost));
         return output->start() ? std::move(output) : nullptr;
     }
     ~ServerOutput() override
@@ -59,12 +60,15 @@ public:
         [[maybe_unused]] const ssize_t n = ::write(doorbell_, &one, sizeof one);
     }
 
+    bool lost() const override { return lost_; }
+    bool toServer() const override { return true; }
+
 private:
     static constexpr std::uint32_t kQueueFrames = kSampleRate / 2;
     static constexpr std::uint32_t kRequestFrames = kQueueFrames / 8;
     static constexpr std::uint32_t kFrameBytes = 2 * sizeof(float);
 
-    explicit ServerOutput(Render render) : render_(render), left_(kQueueFrames), right_(kQueueFrames) {}
+    ServerOutput(Render render, Lost onLost) : render_(render), onLost_(onLost), left_(kQueueFrames), right_(kQueueFrames) {}
 
     // Connects and waits, with the library's thread running, until the stream plays or fails.
     bool start()
@@ -126,8 +130,28 @@ private:
         }
     }
 
-    static void onChange(pa_context*, void* self) { pa_threaded_mainloop_signal(static_cast<ServerOutput*>(self)->loop_, 0); }
-    static void onChange(pa_stream*, void* self) { pa_threaded_mainloop_signal(static_cast<ServerOutput*>(self)->loop_, 0); }
+    static void onChange(pa_context* context, void* data)
+    {
+        auto* self = static_cast<ServerOutput*>(data);
+        if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context)))
+            self->lose();
+        pa_threaded_mainloop_signal(self->loop_, 0);
+    }
+    static void onChange(pa_stream* stream, void* data)
+    {
+        auto* self = static_cast<ServerOutput*>(data);
+        if (!PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+            self->lose();
+        pa_threaded_mainloop_signal(self->loop_, 0);
+    }
+
+    // A server that goes away (a crash, an upgrade, a restart) takes the connection
+    // and the stream with it: whoever opened this one is told, to open another.
+    void lose()
+    {
+        if (!lost_.exchange(true) && onLost_)
+            onLost_();
+    }
 
     static void onDoorbell(pa_mainloop_api*, pa_io_event*, int fd, pa_io_event_flags_t, void* data)
     {
@@ -168,6 +192,8 @@ private:
     }
 
     Render render_;
+    Lost onLost_;
+    std::atomic<bool> lost_{false};
     std::vector<float> left_, right_;
     bool prioritised_ = false;
     int doorbell_ = -1;
@@ -214,11 +240,14 @@ private:
 
 } // namespace
 
-std::unique_ptr<Output> open(fluid_settings_t* settings, Render render, const std::string& driverName)
+std::unique_ptr<Output> open(fluid_settings_t* settings, Render render, Lost lost, const std::string& driverName,
+                             bool serverOnly)
 {
     if (driverName.empty()) {
-        if (auto server = ServerOutput::open(render))
+        if (auto server = ServerOutput::open(render, lost))
             return server;
+        if (serverOnly)
+            return nullptr;
     }
     fluid_settings_setstr(settings, "audio.driver", driverName.empty() ? "alsa" : driverName.c_str());
     // About 46 ms queued: the card plays all but one of its periods, and a close is

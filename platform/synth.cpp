@@ -5,6 +5,7 @@
 
 #include <alsa/asoundlib.h>
 #include <fluidsynth.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -21,7 +22,9 @@
 
 namespace platform::synth {
 
-enum class State { Idle, Loading, Ready, Failed };
+// Loading: the soundfont loads, or the first output is tried. NoDevice: no output could
+// be had yet, and the synthesizer is let go until one can. Failed: no usable soundfont.
+enum class State { Idle, Loading, Ready, NoDevice, Failed };
 
 struct Track {
     // Under the service's mutex.
@@ -37,6 +40,7 @@ struct Track {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 constexpr const char* kSystemSoundfont = "/usr/share/sounds/sf2/default-GM.sf2";
 // The audio output is closed once it has carried a second of silence with no song
 // playing: an open stream costs processor time even when it carries silence.
@@ -45,6 +49,11 @@ constexpr long kQuietFramesBeforeClosing = soundout::kSampleRate;
 constexpr float kSilence = 1e-4f;
 // How often the worker looks for that quiet while the output is open.
 constexpr auto kQuietCheck = std::chrono::milliseconds(200);
+// While a song should sound and no output opens (the sound server restarts), another
+// try every few seconds; a play or a refused command asks for one sooner, but never
+// more often than this.
+constexpr auto kRetryEvery = std::chrono::seconds(2);
+constexpr auto kRetryAtLeast = std::chrono::milliseconds(250);
 
 // ---- the render side ------------------------------------------------------------
 
@@ -231,6 +240,13 @@ struct Service {
     fluid_settings_t* settings = nullptr; // the synthesizer itself is g_synth
     std::unique_ptr<soundout::Output> output; // set only while open; only the worker and restart change it
     std::vector<std::shared_ptr<Track>> tracks;
+    // Opening an output again: asked for by a play or a refused command, and when.
+    bool retry = false;
+    unsigned long requests = 0;
+    Clock::time_point lastTry{};
+    // Once the sound server has carried our songs, a lost output waits for it: the
+    // sound card is the server's, and taking it from under it would keep it off.
+    bool serverOnly = false;
 };
 
 // Never destroyed: the audio thread may still run while the process exits.
@@ -276,74 +292,138 @@ bool anyPlaying(Service& s)
     return playing;
 }
 
-// Soundfont, then a first audio output (an output that cannot open is known before
-// any song waits on it), then the songs that wait for it.
-bool load(Service& s, std::unique_lock<std::mutex>& lock)
+// Asks the worker to try an output again, as soon as a try is due.
+void askForOutput(Service& s)
+{
+    s.retry = true;
+    ++s.requests;
+    s.wake.notify_all();
+}
+
+// Called on an output's own thread when its sound server goes away. The worker looks
+// at its output every kQuietCheck anyway, so a wake-up missed here costs no more.
+void outputLost()
+{
+    service().wake.notify_all();
+}
+
+// Makes the synthesizer with the soundfont; false when the soundfont does not load.
+bool loadSynth(Service& s, std::unique_lock<std::mutex>& lock)
 {
     const std::string soundfont = s.soundfont;
-    const std::string driverName = s.driverName;
-    const bool silent = driverName == "none";
-    lock.unlock();
-    fluid_settings_t* settings = new_fluid_settings();
-    fluid_synth_t* synth = nullptr;
-    std::unique_ptr<soundout::Output> output;
-    if (settings) {
-        applyTuning(settings);
-        synth = new_fluid_synth(settings);
+    if (!s.settings) {
+        s.settings = new_fluid_settings();
+        if (s.settings)
+            applyTuning(s.settings);
     }
+    fluid_settings_t* settings = s.settings;
+    lock.unlock();
+    fluid_synth_t* synth = settings ? new_fluid_synth(settings) : nullptr;
     const bool loaded = synth && fluid_synth_sfload(synth, soundfont.c_str(), 1) != FLUID_FAILED
         && fluid_synth_sfcount(synth) > 0;
+    if (!loaded && synth) {
+        delete_fluid_synth(synth);
+        synth = nullptr;
+    }
     // Reading the soundfont's tables leaves megabytes of freed scratch in the heap.
     ::malloc_trim(0);
-    if (loaded) {
+    {
         std::lock_guard renderLock(g_render);
         g_synth = synth;
         g_quietFrames = 0;
     }
-    if (loaded && !silent)
-        output = soundout::open(settings, render, driverName);
     lock.lock();
-    if (!loaded || (!output && !silent)) {
-        {
-            std::lock_guard renderLock(g_render);
-            g_synth = nullptr;
-        }
-        if (synth)
-            delete_fluid_synth(synth);
-        if (settings)
-            delete_fluid_settings(settings);
-        s.state = State::Failed;
-        s.changed.notify_all();
-        return false;
+    return loaded;
+}
+
+// Lets the synthesizer go while no output can be had, so that a machine without sound
+// pays nothing for it. With the service's lock held.
+void releaseSynth()
+{
+    fluid_synth_t* synth = nullptr;
+    {
+        std::lock_guard renderLock(g_render);
+        runQueue();
+        synth = std::exchange(g_synth, nullptr);
     }
-    s.settings = settings;
+    if (synth)
+        delete_fluid_synth(synth);
+    ::malloc_trim(0);
+}
+
+// Tries to open an output. The first try, and the first to succeed after none could
+// be had, make the synthesizer ready and hand it the songs that wait. With the lock held.
+void tryOutput(Service& s, std::unique_lock<std::mutex>& lock)
+{
+    s.lastTry = Clock::now();
+    s.retry = false;
+    lock.unlock();
+    std::unique_ptr<soundout::Output> output = soundout::open(s.settings, render, outputLost, s.driverName, s.serverOnly);
+    lock.lock();
+    if (!output) {
+        if (s.state == State::Loading) {
+            releaseSynth();
+            s.state = State::NoDevice;
+        }
+        s.changed.notify_all();
+        return;
+    }
+    const bool handOver = s.state != State::Ready;
+    if (s.state == State::NoDevice) {
+        s.state = State::Loading; // songs may be opened again while the soundfont loads
+        s.changed.notify_all();
+        if (s.quit || !loadSynth(s, lock)) {
+            lock.unlock();
+            output.reset();
+            lock.lock();
+            s.state = s.quit ? State::NoDevice : State::Failed;
+            s.changed.notify_all();
+            return;
+        }
+    }
+    s.serverOnly = s.serverOnly || output->toServer();
+    g_quietFrames = 0;
     s.output = std::move(output);
     s.state = State::Ready;
-    // The output has queued silence while the songs waited: a song asked to play is
-    // heard at once, not after it.
-    if (s.output && anyPlaying(s))
+    if (handOver) {
+        for (auto& track : s.tracks)
+            attach(track, track->playing);
+    }
+    // The new output has queued silence while the songs waited: a song asked to play
+    // is heard at once, not after it. An output opened again after a loss carries the
+    // songs on from where they were, and keeps every note of that.
+    if (handOver && anyPlaying(s))
         s.output->flush();
-    for (auto& track : s.tracks)
-        attach(track, track->playing);
     s.changed.notify_all();
-    return true;
 }
 
 // The worker: loads the synthesizer, then keeps an audio output open exactly while
-// something sounds: a song plays, or its last notes and their echo die away.
+// something sounds: a song plays, or its last notes and their echo die away. An output
+// that is lost is dropped at once; while a song should sound and none is open, one is
+// tried again at every play and every few seconds.
 void work()
 {
     Service& s = service();
     std::unique_lock lock(s.mutex);
     const auto untilQuit = [&] { s.wake.wait(lock, [&] { return s.quit; }); };
-    if (!load(s, lock) || s.driverName == "none") {
+    if (!loadSynth(s, lock)) {
+        s.state = State::Failed;
+        s.changed.notify_all();
         untilQuit();
         return;
     }
-    while (!s.quit) {
-        const bool playing = anyPlaying(s);
+    if (s.driverName == "none") {
+        s.state = State::Ready;
+        for (auto& track : s.tracks)
+            attach(track, track->playing);
+        s.changed.notify_all();
+        untilQuit();
+        return;
+    }
+    while (!s.quit && s.state != State::Failed) {
         if (s.output) {
-            if (!playing && g_quietFrames >= kQuietFramesBeforeClosing) {
+            const bool lost = s.output->lost();
+            if (lost || (!anyPlaying(s) && g_quietFrames >= kQuietFramesBeforeClosing)) {
                 std::unique_ptr<soundout::Output> output = std::move(s.output);
                 lock.unlock(); // waits for the audio thread's last period
                 output.reset();
@@ -351,26 +431,27 @@ void work()
                 s.changed.notify_all();
                 continue;
             }
-            s.wake.wait_for(lock, kQuietCheck, [&] { return s.quit; });
-        } else if (playing) {
-            g_quietFrames = 0;
-            lock.unlock();
-            std::unique_ptr<soundout::Output> output = soundout::open(s.settings, render, s.driverName);
-            lock.lock();
-            const bool opened = output != nullptr;
-            if (opened)
-                s.output = std::move(output);
-            else
-                s.state = State::Failed; // the sound server or card went away
-            s.changed.notify_all();
-            if (!opened) {
-                untilQuit();
-                return;
-            }
-        } else {
-            s.wake.wait(lock, [&] { return s.quit || anyPlaying(s); });
+            s.wake.wait_for(lock, kQuietCheck, [&] { return s.quit || s.output->lost(); });
+            continue;
         }
+        // The first try is made at once: an output that cannot open is known before
+        // any song waits on it. After that, only a song that should sound, or a
+        // command refused for want of an output, is worth a try.
+        const bool first = s.state == State::Loading;
+        if (!first && !anyPlaying(s) && !(s.state == State::NoDevice && s.retry)) {
+            const unsigned long seen = s.requests;
+            s.wake.wait(lock, [&] { return s.quit || s.requests != seen || anyPlaying(s); });
+            continue;
+        }
+        const auto due = s.lastTry + (s.retry ? kRetryAtLeast : kRetryEvery);
+        if (!first && Clock::now() < due) {
+            const unsigned long seen = s.requests;
+            s.wake.wait_until(lock, due, [&] { return s.quit || s.requests != seen; });
+            continue;
+        }
+        tryOutput(s, lock);
     }
+    untilQuit();
 }
 
 // Silence at once; at the end of the process, let the silence reach the speakers
@@ -402,6 +483,7 @@ void endOfProcess()
 }
 
 void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+void ignoreLibraryMessage(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
 
 void startLocked(Service& s)
 {
@@ -415,6 +497,10 @@ void startLocked(Service& s)
         for (int level = FLUID_PANIC; level < LAST_LOG_LEVEL; ++level)
             fluid_set_log_function(level, nullptr, nullptr);
         snd_lib_error_set_handler(ignoreAlsaMessage);
+        // FluidSynth reads soundfonts through the instrument-patch library, which
+        // complains about a file it cannot read through GLib, in no domain of its own.
+        g_log_set_handler(nullptr, static_cast<GLogLevelFlags>(G_LOG_LEVEL_MASK | G_LOG_FLAG_FATAL | G_LOG_FLAG_RECURSION),
+                          ignoreLibraryMessage, nullptr);
     }
     // A missing soundfont is known at once; everything slow happens in the background.
     struct stat st {};
@@ -441,13 +527,16 @@ bool start()
     Service& s = service();
     std::lock_guard lock(s.mutex);
     startLocked(s);
-    return s.state != State::Failed;
+    return s.state != State::Failed && s.state != State::NoDevice;
 }
 
 bool usable()
 {
-    std::lock_guard lock(service().mutex);
-    return service().state != State::Failed;
+    Service& s = service();
+    std::lock_guard lock(s.mutex);
+    if (s.state == State::NoDevice)
+        askForOutput(s); // a sound server may have come up since
+    return s.state != State::Failed && s.state != State::NoDevice;
 }
 
 std::shared_ptr<Track> add(std::vector<unsigned char> bytes)
@@ -473,7 +562,10 @@ void play(const std::shared_ptr<Track>& track)
     track->playing = true;
     if (s.state == State::Ready)
         playPlayer(track);
-    s.wake.notify_all(); // the output may need opening
+    if (s.state == State::Ready && !s.output)
+        askForOutput(s);
+    else
+        s.wake.notify_all();
 }
 
 void stop(const std::shared_ptr<Track>& track)
@@ -503,7 +595,7 @@ bool playing(const std::shared_ptr<Track>& track)
     Service& s = service();
     std::lock_guard lock(s.mutex);
     refresh(*track);
-    return track->playing && s.state != State::Failed;
+    return track->playing && s.state != State::Failed && s.state != State::NoDevice;
 }
 
 namespace testing {
@@ -544,6 +636,10 @@ void restart(const std::string& soundfont, const std::string& driver)
     s.driverName = driver;
     s.state = State::Idle;
     s.quit = false;
+    s.retry = false;
+    s.requests = 0;
+    s.lastTry = {};
+    s.serverOnly = false;
 }
 
 bool started()

@@ -17,10 +17,13 @@ constexpr int kVoices = 96;
 struct Track; // a song handed to the synthesizer
 
 // Starts loading the synthesizer in the background if nothing has yet. False when it
-// cannot sound: no readable soundfont, or it or its first audio output failed.
+// cannot sound: no readable soundfont, or no audio output could be had yet.
 bool start();
 
-// False once the synthesizer or its audio output has failed.
+// False once the soundfont has failed, and while no audio output could be had yet; in
+// that case another output is tried in the background, so that a sound server that
+// comes up later is used. An output lost once songs have played through one (the
+// sound server restarts) is not a failure: the songs wait for the next.
 bool usable();
 
 // A song from the bytes of a checked MIDI file, stopped. Call after start().

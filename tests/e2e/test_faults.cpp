@@ -153,6 +153,52 @@ TEST_F(Faults, WithoutSoundTheDialogRunsSilentAndStores)
     EXPECT_EQ(setup.stored(), std::string(" 2 \r\n"));
 }
 
+// A sound server that restarts (a crash, an upgrade) carries the show's song again
+// once it is back, with nothing said on standard error.
+TEST_F(Faults, TheSoundServerRestartedWhileASongPlaysCarriesItAgain)
+{
+    e2e::Pulse pulse;
+    ASSERT_TRUE(pulse.ok());
+    ShowSession show(x, "1", pulse.server());
+    ASSERT_TRUE(pulse.startRecording());
+    ASSERT_TRUE(pulse.waitUntilRecording());
+    ASSERT_TRUE(show.start());
+    ASSERT_FALSE(show.waitForWindow().empty()) << show.process.stderrText();
+    ASSERT_TRUE(waitFor([&] { return e2e::loudest(pulse.levels(), 0, 1e9) > e2e::kSound; }, 30000))
+        << "the intro's song plays";
+
+    pulse.kill();
+    e2e::sleepMs(3000);
+    ASSERT_TRUE(pulse.start()) << "the sound server starts again at the same address";
+    ASSERT_TRUE(pulse.startRecording());
+    ASSERT_TRUE(pulse.waitUntilRecording());
+    EXPECT_TRUE(waitFor([&] { return e2e::loudest(pulse.levels(), 0, 1e9) > e2e::kSound; }, 10000))
+        << "the song is heard again within 10 s";
+    EXPECT_TRUE(endShow(show.process)) << show.process.stderrText();
+    EXPECT_EQ(show.process.stderrText(), "");
+}
+
+// The show starts while no sound server answers (and no sound card is there); the
+// server comes up while the intro's song should sound, and the song is heard.
+TEST_F(Faults, ASoundServerThatComesUpAfterTheShowStartedIsUsed)
+{
+    e2e::Pulse pulse(false);
+    ShowSession show(x, "1", pulse.server());
+    const std::string noCards = show.home() + "/no-sound-cards.conf";
+    std::ofstream(noCards) << "";
+    show.env()["ALSA_CONFIG_PATH"] = noCards;
+    ASSERT_TRUE(show.start());
+    ASSERT_FALSE(show.waitForWindow().empty()) << show.process.stderrText();
+    e2e::sleepMs(7000); // past the title: the intro's song is asked for, with nothing to play it
+    ASSERT_TRUE(pulse.start());
+    ASSERT_TRUE(pulse.startRecording());
+    ASSERT_TRUE(pulse.waitUntilRecording());
+    EXPECT_TRUE(waitFor([&] { return e2e::loudest(pulse.levels(), 0, 1e9) > e2e::kSound; }, 10000))
+        << "the song is heard within 10 s of the server";
+    EXPECT_TRUE(endShow(show.process)) << show.process.stderrText();
+    EXPECT_EQ(show.process.stderrText(), "");
+}
+
 TEST_F(Faults, SettingsThatCannotBeWrittenStayAsTheyWere)
 {
     struct Row {

@@ -29,7 +29,9 @@ double ms(Clock::duration d)
 }
 
 // A song heard through a private sound server: loud while it plays, gone right after
-// "close", and not disturbed by a second open under its alias.
+// "close", and not disturbed by a second open under its alias. Played again soon after
+// the close, with the output still open, it is heard at once: nothing queued before
+// the play stands in front of it.
 TEST(Sound, PlaysAudiblyAndStopsAtOnceOnClose)
 {
     e2e::Pulse pulse;
@@ -56,16 +58,30 @@ TEST(Sound, PlaysAudiblyAndStopsAtOnceOnClose)
     std::this_thread::sleep_for(std::chrono::milliseconds(700));
     const auto closing = Clock::now();
     ASSERT_EQ(send("close song"), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400)); // the output stays open a second
+    const auto replaying = Clock::now();
+    ASSERT_EQ(send("open " + song + " type sequencer alias song"), 0u);
+    ASSERT_EQ(send("play song"), 0u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(send("close song"), 0u);
     std::this_thread::sleep_for(std::chrono::milliseconds(600));
     const std::vector<double> rms = pulse.stopRecording(10);
-    ASSERT_GT(rms.size(), 150u);
+    ASSERT_GT(rms.size(), 200u);
 
     const std::vector<double> lead(rms.begin() + 5, rms.begin() + 30);
     const double noise = *std::max_element(lead.begin(), lead.end());
     const double threshold = std::max(0.01, 10 * noise);
     const auto first = std::find_if(rms.begin(), rms.end(), [&](double v) { return v > threshold; });
     ASSERT_NE(first, rms.end()) << "nothing was heard";
-    const auto last = std::find_if(rms.rbegin(), rms.rend(), [&](double v) { return v > threshold; }).base() - 1;
+    // The first playing ends where 200 ms of silence begin; the second starts after it.
+    auto last = first;
+    while (last + 21 < rms.end() && std::any_of(last + 1, last + 21, [&](double v) { return v > threshold; }))
+        ++last;
+    while (*last <= threshold)
+        --last;
+    const auto again = std::find_if(last + 1, rms.end(), [&](double v) { return v > threshold; });
+    ASSERT_NE(again, rms.end()) << "the song played again was not heard";
+    const auto lastAgain = std::find_if(rms.rbegin(), rms.rend(), [&](double v) { return v > threshold; }).base() - 1;
 
     // Loud all the way from the start to the close, the refused open included.
     const double heardMs = 10.0 * static_cast<double>(last - first + 1);
@@ -85,11 +101,16 @@ TEST(Sound, PlaysAudiblyAndStopsAtOnceOnClose)
     EXPECT_GT(sorted[sorted.size() / 2], 0.01) << "too quiet to be heard"; // -40 dB full scale
     EXPECT_GT(sorted[sorted.size() / 2], 50 * noise);
 
-    // Silent within 50 ms of the close, and silent from then on.
+    // Silent within 50 ms of the close, and silent from then on until the next play.
     EXPECT_LT(heardMs, playedMs + 50) << "heard " << heardMs << " ms for " << playedMs << " ms of play";
-    for (auto it = last + 1; it != rms.end(); ++it)
+
+    // The silence lasts from the close (heard to its slice) to the next play, plus the
+    // time that play takes to be heard.
+    const double heardAfterPlayMs = 10.0 * static_cast<double>(again - last) - ms(replaying - closing);
+    EXPECT_LT(heardAfterPlayMs, 120) << "the song played again was heard only after " << heardAfterPlayMs << " ms";
+    for (auto it = lastAgain + 1; it != rms.end(); ++it)
         EXPECT_LE(*it, threshold);
-    EXPECT_GT(rms.end() - last, 30) << "the recording ended before the silence";
+    EXPECT_GT(rms.end() - lastAgain, 30) << "the recording ended before the silence";
 }
 
 // The output closes once nothing sounds, however the song went quiet, and opens again
@@ -162,11 +183,14 @@ TEST(Sound, OutputClosesWhenQuietAndOpensAgainForTheNextSong)
 }
 
 // As the child of the test below: a song asked for with neither a sound server nor a
-// sound card. Exits 0 when every answer was right, 3 when this machine can play.
+// sound card, or with a soundfont that does not load. Exits 0 when every answer was
+// right, 3 when this machine can play.
 const bool g_noDeviceChildRan = [] {
     const char* song = std::getenv("ZV_SOUND_CHILD_NO_DEVICE");
     if (!song)
         return false;
+    if (const char* soundfont = std::getenv("ZV_SOUND_CHILD_SOUNDFONT"))
+        mci::testing::restart(soundfont);
     int status = 0;
     if (send(std::string("open ") + song + " type sequencer alias song") != 0 || send("play song") != 0)
         status = 1;
@@ -184,15 +208,31 @@ TEST(Sound, NoSoundDeviceAnswersWithoutWritingToStandardError)
     e2e::TempDir dir;
     const std::string song = dir.path() + "/tone.mid";
     ASSERT_TRUE(testsong::write(song, testsong::note(500)));
-    auto env = e2e::cleanEnvironment(dir.path(), {}, "unix:" + dir.path() + "/no-sound-server");
-    env["ZV_SOUND_CHILD_NO_DEVICE"] = song;
-    e2e::Process child;
-    ASSERT_TRUE(child.start({"/proc/self/exe"}, env, dir.path(), dir.path()));
-    ASSERT_TRUE(child.waitExit(30000)) << "the process did not end";
-    if (child.exitCode() == 3)
-        GTEST_SKIP() << "this machine has a sound card";
-    EXPECT_EQ(child.exitCode(), 0) << "a wrong answer";
-    EXPECT_EQ(child.stderrText(), "");
+    const std::string garbage = dir.path() + "/garbage.sf2";
+    ASSERT_TRUE(testsong::write(garbage, std::string(5000, 'x')));
+    struct Row {
+        const char* what;
+        std::string soundfont; // empty: the system's
+    };
+    const Row rows[] = {
+        {"no sound server or card", {}},
+        // Its loader's library has its own say about a file it cannot read.
+        {"a soundfont that does not load", garbage},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        auto env = e2e::cleanEnvironment(dir.path(), {}, "unix:" + dir.path() + "/no-sound-server");
+        env["ZV_SOUND_CHILD_NO_DEVICE"] = song;
+        if (!r.soundfont.empty())
+            env["ZV_SOUND_CHILD_SOUNDFONT"] = r.soundfont;
+        e2e::Process child;
+        ASSERT_TRUE(child.start({"/proc/self/exe"}, env, dir.path(), dir.path()));
+        ASSERT_TRUE(child.waitExit(30000)) << "the process did not end";
+        if (child.exitCode() == 3)
+            GTEST_SKIP() << "this machine has a sound card";
+        EXPECT_EQ(child.exitCode(), 0) << "a wrong answer";
+        EXPECT_EQ(child.stderrText(), "");
+    }
 }
 
 // When started as the child of the test below, this binary plays a song and ends

@@ -323,7 +323,7 @@ bool Xvfb::screenshot(const std::string& pngPath) const
     return run({"import", "-window", "root", pngPath}, nullptr, &env) == 0 && fs::exists(pngPath);
 }
 
-Pulse::Pulse()
+Pulse::Pulse(bool startNow)
 {
     if (dir_.path().empty())
         return;
@@ -337,13 +337,24 @@ Pulse::Pulse()
               "set-default-sink null\n"
               "load-module module-native-protocol-unix socket=" << socket << " auth-anonymous=1\n";
     }
+    address_ = "unix:" + socket;
+    if (startNow)
+        start();
+}
+
+bool Pulse::start()
+{
+    ok_ = false;
+    if (address_.empty() || daemon_.running())
+        return false;
+    const std::string d = dir_.path();
+    const std::string socket = d + "/native";
     std::map<std::string, std::string> env{
         {"PATH", "/usr/bin:/bin"}, {"HOME", d + "/home"}, {"XDG_RUNTIME_DIR", d + "/run"}};
     if (!daemon_.start({"pulseaudio", "-n", "-F", d + "/default.pa", "--daemonize=no", "--exit-idle-time=-1",
                         "--use-pid-file=no", "--disable-shm=yes", "--log-target=stderr"},
                        env, d, d))
-        return;
-    address_ = "unix:" + socket;
+        return false;
     std::map<std::string, std::string> client{{"PATH", "/usr/bin:/bin"}, {"PULSE_SERVER", address_}, {"HOME", d + "/home"}};
     for (int i = 0; i < 200; ++i) {
         if (fs::exists(socket) && run({"pactl", "info"}, nullptr, &client) == 0) {
@@ -354,6 +365,16 @@ Pulse::Pulse()
             break;
         sleepMs(25);
     }
+    return ok_;
+}
+
+void Pulse::kill()
+{
+    recorder_.kill(SIGKILL);
+    recorder_.waitExit(3000);
+    daemon_.kill(SIGKILL);
+    daemon_.waitExit(3000);
+    ok_ = false;
 }
 
 Pulse::~Pulse()
@@ -370,6 +391,8 @@ Pulse::~Pulse()
 bool Pulse::startRecording()
 {
     recording_ = dir_.path() + "/recording.raw";
+    // A recording made before is gone first: waiting for sound data must not find its bytes.
+    fs::remove(recording_);
     std::map<std::string, std::string> env{
         {"PATH", "/usr/bin:/bin"}, {"PULSE_SERVER", address_}, {"HOME", dir_.path() + "/home"}};
     // parec writes to stdout; a shell redirect keeps the harness free of pipes.

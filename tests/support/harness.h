@@ -84,8 +84,13 @@ private:
 // A PulseAudio server of its own with one null sink, reachable at server().
 class Pulse {
 public:
-    Pulse();
+    // Not started now: server() is known at once, and start() brings the server up there.
+    explicit Pulse(bool startNow = true);
     ~Pulse();
+    // Starts the server at server(), again after kill(); true once it answers.
+    bool start();
+    // Kills the server and the recorder at once (SIGKILL), as a crash would.
+    void kill();
     bool ok() const { return ok_; }
     const std::string& server() const { return address_; }
     // The server's process id, for measuring what it costs.
