@@ -166,6 +166,14 @@ TEST_F(InstanceLock, TwoInstancesNeverRunTogether)
              folder("tmp/zentrova-65534", 0, kPrivate);
          },
          "home/.config/zentrova"},
+        // A link in the lock file's place leads nowhere: following it would make a file
+        // wherever it points.
+        {"a dangling link for the lock file: the temporary folder, nothing made at its end", 0,
+         [&](Env& e) {
+             e["XDG_RUNTIME_DIR"] = folder("run", 0, kPrivate);
+             fs::create_symlink(at("made-through-the-link"), at("run/zentrova.lock"));
+         },
+         "tmp/zentrova-0"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -180,6 +188,7 @@ TEST_F(InstanceLock, TwoInstancesNeverRunTogether)
         ASSERT_EQ(first.answer(), 'y') << "the first runs";
         Instance second(env, row.user);
         EXPECT_EQ(second.answer(), 'n') << "the second is told of the first";
+        EXPECT_FALSE(fs::exists(at("made-through-the-link")));
         struct stat st {};
         const bool there = ::lstat((at(row.lockFolder) / "zentrova.lock").c_str(), &st) == 0;
         EXPECT_TRUE(there) << "the lock in " << row.lockFolder;
