@@ -50,6 +50,14 @@ int runtimeFolder()
     return keepIf(::open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC), ownership::privateFolder);
 }
 
+// The runtime folder the system makes for the user's sessions, for a start that has lost
+// its XDG_RUNTIME_DIR: so that it still finds the lock of the rest of the session.
+int sessionRuntimeFolder()
+{
+    const std::string dir = "/run/user/" + std::to_string(::getuid());
+    return keepIf(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), ownership::privateFolder);
+}
+
 // A private folder of ours in the temporary folder; a link or someone else's folder is refused.
 int privateTempFolder()
 {
@@ -124,7 +132,7 @@ bool earlierInstanceRunning()
     g_earlier = 0;
     // The first place of ours that takes a lock file; the settings folder only when no
     // private folder can be had, rather than run unlocked.
-    for (int (*place)() : {runtimeFolder, privateTempFolder, settingsFolder}) {
+    for (int (*place)() : {runtimeFolder, sessionRuntimeFolder, privateTempFolder, settingsFolder}) {
         switch (lockIn(place())) {
         case Lock::Taken:
             return false;
@@ -135,7 +143,10 @@ bool earlierInstanceRunning()
             break;
         }
     }
-    return false; // nowhere of ours to lock: run rather than never start
+    // Nowhere of ours to lock: run rather than never start, but say so, since a second
+    // copy would now go unnoticed.
+    std::fprintf(stderr, "zentrova: no folder of ours to keep the lock in; another copy may run beside this one\n");
+    return false;
 }
 
 void atEndNow(std::function<void()> cleanup)
