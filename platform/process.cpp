@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include "platform/ownership.h"
 #include "platform/textfile.h"
 
 #include <QString>
@@ -29,12 +30,11 @@ std::vector<std::function<void()>>& cleanups()
     return list;
 }
 
-// A folder that is ours with none of the deny bits in its mode; -1 (and closed) otherwise.
-int ownFolder(int fd, mode_t deny)
+// The folder when it passes the test; -1 (and the folder closed) otherwise.
+int keepIf(int fd, bool (*test)(const struct stat&))
 {
     struct stat st {};
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid()
-        && (st.st_mode & deny) == 0)
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && test(st))
         return fd;
     if (fd >= 0)
         ::close(fd);
@@ -47,7 +47,15 @@ int runtimeFolder()
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || runtime[0] != '/')
         return -1;
-    return ownFolder(::open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC), 0077);
+    return keepIf(::open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC), ownership::privateFolder);
+}
+
+// The runtime folder the system makes for the user's sessions, for a start that has lost
+// its XDG_RUNTIME_DIR: so that it still finds the lock of the rest of the session.
+int sessionRuntimeFolder()
+{
+    const std::string dir = "/run/user/" + std::to_string(::getuid());
+    return keepIf(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), ownership::privateFolder);
 }
 
 // A private folder of ours in the temporary folder; a link or someone else's folder is refused.
@@ -55,17 +63,22 @@ int privateTempFolder()
 {
     const char* tmp = std::getenv("TMPDIR");
     const std::string base = (tmp && tmp[0] == '/') ? tmp : "/tmp";
-    const std::string dir = base + "/zentrova-" + std::to_string(::getuid());
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    const std::string name = "zentrova-" + std::to_string(::getuid());
+    const int parent = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
         return -1;
-    return ownFolder(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW), 0077);
+    int dir = ownership::makePrivateFolder(parent, name.c_str());
+    if (dir < 0 && errno == EEXIST)
+        dir = ::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    ::close(parent);
+    return keepIf(dir, ownership::privateFolder);
 }
 
-// The settings folder when it is ours and not open to everyone. Our group may write
+// The settings folder, which is only ever given when it is ours. Our group may write
 // there (a private group does where the umask is 002): a file of theirs is refused below.
 int settingsFolder()
 {
-    return ownFolder(platform::textfile::openDriveC(), 0002);
+    return platform::textfile::openDriveC();
 }
 
 enum class Lock { Taken, Held, Unusable };
@@ -82,7 +95,7 @@ Lock lockIn(int dir)
     struct stat st {};
     if (fd < 0)
         return Lock::Unusable;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !ownership::ours(st)) {
         ::close(fd);
         return Lock::Unusable;
     }
@@ -119,7 +132,7 @@ bool earlierInstanceRunning()
     g_earlier = 0;
     // The first place of ours that takes a lock file; the settings folder only when no
     // private folder can be had, rather than run unlocked.
-    for (int (*place)() : {runtimeFolder, privateTempFolder, settingsFolder}) {
+    for (int (*place)() : {runtimeFolder, sessionRuntimeFolder, privateTempFolder, settingsFolder}) {
         switch (lockIn(place())) {
         case Lock::Taken:
             return false;
@@ -130,7 +143,10 @@ bool earlierInstanceRunning()
             break;
         }
     }
-    return false; // nowhere of ours to lock: run rather than never start
+    // Nowhere of ours to lock: run rather than never start, but say so, since a second
+    // copy would now go unnoticed.
+    std::fprintf(stderr, "zentrova: no folder of ours to keep the lock in; another copy may run beside this one\n");
+    return false;
 }
 
 void atEndNow(std::function<void()> cleanup)

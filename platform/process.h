@@ -15,8 +15,9 @@ std::string argumentText();
 // True while an earlier process of this program is alive. The first call takes
 // a lock that lasts for the life of this process; later calls give the same answer.
 // The lock file lives in the first folder of ours that will take it: $XDG_RUNTIME_DIR
-// when it is private, else a private folder in the temporary folder, else the
-// settings folder.
+// when it is private, else /run/user/<uid> when it is private, else a private folder in
+// the temporary folder, else the settings folder. With none, the process runs unlocked
+// and says so on standard error.
 bool earlierInstanceRunning();
 
 // Work that must happen even when the process ends at once (stopping audio).

@@ -1,5 +1,7 @@
 #include "platform/textfile.h"
 
+#include "platform/ownership.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -132,22 +134,6 @@ bool writableAt(int dir, const char* name)
         && ::faccessat(dir, name, W_OK, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
-// Opens a folder, making it and the folders missing above it where mayMake allows. A
-// link on the way is followed only to a folder that exists: nothing is made at its end.
-int openFolder(const fs::path& dir, const Drive& d)
-{
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0 || errno != ENOENT || !dir.has_relative_path() || !mayMake(dir, d))
-        return fd;
-    Fd parent(openFolder(dir.parent_path(), d));
-    if (!parent || !writableAt(parent.get(), "."))
-        return -1;
-    const std::string name = dir.filename();
-    if (::mkdirat(parent.get(), name.c_str(), 0777) != 0 && errno != EEXIST)
-        return -1;
-    return ::openat(parent.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
-}
-
 // Opens the folder that a link (held open with O_PATH, so that it is the very link
 // that was checked) points into, relative to the link's folder, and gives the name the
 // link points to there.
@@ -164,6 +150,75 @@ int openTargetFolder(int dir, int link, std::string& name)
         return -1;
     const fs::path folder = target.parent_path();
     return ::openat(dir, folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// Follows the links at name in dir to what the last one names: dir and name then give
+// where that is, and st what is there (st_mode 0 when nothing is). Every link must be
+// ours, and with intoOurFolders every folder a link leads into: anyone else who owns a
+// link on the way could choose where we write.
+bool followOurLinks(Fd& dir, std::string& name, struct stat& st, int& hops, bool intoOurFolders)
+{
+    for (hops = 0;; ++hops) {
+        if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            st.st_mode = 0;
+            return errno == ENOENT;
+        }
+        if (!S_ISLNK(st.st_mode))
+            return true;
+        const Fd link(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        struct stat own {};
+        if (hops == 8 || !link || ::fstat(link.get(), &own) != 0 || !S_ISLNK(own.st_mode)
+            || !ownership::ours(own))
+            return false;
+        Fd target(openTargetFolder(dir.get(), link.get(), name));
+        struct stat folder {};
+        if (!target || (intoOurFolders && (::fstat(target.get(), &folder) != 0 || !ownership::ours(folder))))
+            return false;
+        dir.reset(target.release());
+    }
+}
+
+// Opens a folder of ours, one name at a time from the home (or from above the
+// configuration folder when that lies elsewhere), making the missing ones where mayMake
+// allows, private. Links on the way must be ours and are followed only to a folder
+// that exists: nothing is made at a link's end.
+int openFolder(const fs::path& path, const Drive& d)
+{
+    const fs::path dir = clean(path), config = clean(d.config), home = clean(d.home);
+    const fs::path top = !d.home.empty() && config != home && within(config, home) ? home : config.parent_path();
+    if (!within(dir, top))
+        return -1;
+    Fd folder(::open(top.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    fs::path walked = top;
+    for (const fs::path& part : dir.lexically_relative(top)) {
+        if (!folder)
+            return -1;
+        walked /= part;
+        std::string name = part;
+        struct stat st {};
+        int hops = 0;
+        if (!followOurLinks(folder, name, st, hops, false))
+            return -1;
+        if (st.st_mode == 0) {
+            // Made only in a folder of ours that we may write.
+            struct stat parent {};
+            if (hops > 0 || !mayMake(walked, d) || ::fstat(folder.get(), &parent) != 0
+                || !ownership::ours(parent) || !writableAt(folder.get(), "."))
+                return -1;
+            Fd made(ownership::makePrivateFolder(folder.get(), name.c_str()));
+            if (made) {
+                folder.reset(made.release());
+                continue;
+            }
+            if (errno != EEXIST)
+                return -1;
+        }
+        folder.reset(::openat(folder.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW));
+    }
+    struct stat st {};
+    if (!folder || ::fstat(folder.get(), &st) != 0 || !ownership::ours(st))
+        return -1;
+    return folder.release();
 }
 
 int readChar(Slot& s)
@@ -351,33 +406,14 @@ bool openOutput(Slot& s, const fs::path& p)
     if (!dir)
         return false;
     std::string name = p.filename();
-    // A linked settings file stays linked: the write goes to the link's target. But only
-    // a link of ours, to a file of ours in a folder of ours: anyone else who owns a link
-    // or a folder on the way could choose which file we overwrite.
+    // A linked settings file stays linked: the write goes to the link's target, a file of
+    // ours in a folder of ours.
     struct stat st {};
     int hops = 0;
-    for (;; ++hops) {
-        if (::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT)
-                return false;
-            st.st_mode = 0; // a new file
-            break;
-        }
-        if (!S_ISLNK(st.st_mode))
-            break;
-        const Fd link(::openat(dir.get(), name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
-        struct stat own {};
-        if (hops == 8 || !link || ::fstat(link.get(), &own) != 0 || !S_ISLNK(own.st_mode)
-            || own.st_uid != ::geteuid())
-            return false;
-        Fd target(openTargetFolder(dir.get(), link.get(), name));
-        struct stat folder {};
-        if (!target || ::fstat(target.get(), &folder) != 0 || folder.st_uid != ::geteuid())
-            return false;
-        dir.reset(target.release());
-    }
+    if (!followOurLinks(dir, name, st, hops, true))
+        return false;
     const bool exists = st.st_mode != 0;
-    const bool linkedToOthers = hops > 0 && st.st_uid != ::geteuid();
+    const bool linkedToOthers = hops > 0 && !ownership::ours(st);
     if (exists && (!S_ISREG(st.st_mode) || linkedToOthers || !writableAt(dir.get(), name.c_str())))
         return false;
     if (!writableAt(dir.get(), ".")) {
@@ -388,7 +424,7 @@ bool openOutput(Slot& s, const fs::path& p)
             return false;
         Fd fd(::openat(dir.get(), name.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
         struct stat own {};
-        if (!fd || ::fstat(fd.get(), &own) != 0 || !S_ISREG(own.st_mode) || own.st_uid != ::geteuid()
+        if (!fd || ::fstat(fd.get(), &own) != 0 || !S_ISREG(own.st_mode) || !ownership::ours(own)
             || own.st_nlink != 1 || (own.st_mode & 0222) == 0)
             return false;
         s.fd = fd.release();

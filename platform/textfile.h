@@ -19,7 +19,7 @@ enum class Mode { Input, Output };
 std::optional<std::filesystem::path> driveC();
 
 // Opens drive C's folder (for openat and the like), making it when it is missing the
-// way a write would; -1 when there is none or it cannot be made.
+// way a write would; -1 when there is none, it cannot be made or it is not ours.
 int openDriveC();
 
 // Maps "c:\name" to a path on this system; nothing for other drives, relative
@@ -32,9 +32,11 @@ int freeFile();
 // Opens a file under a number that is not in use. Output replaces the file's
 // content only when close() succeeds: until then the earlier file stands as it was.
 // Output fails when the file cannot be written: a read-only file, a missing one in a
-// folder we cannot write or make, or a link unless the link, the file it leads to and
-// that file's folder are all ours. Folders are made only on the way to drive C (within
-// the home) and in it, never at the end of a link.
+// folder we cannot write or make, a folder that is not ours or is reached through a link
+// that is not ours, or a linked file unless the link, the file it leads to and that
+// file's folder are all ours (platform/ownership.h says what is ours). Folders are made
+// private, only on the way to drive C (within the home) and in it, only in folders of
+// ours and never at the end of a link.
 bool open(const std::string& path, Mode mode, int fileNumber);
 
 // Reads one number: blanks and line ends before it are skipped, an optional sign

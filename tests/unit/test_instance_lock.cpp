@@ -13,7 +13,9 @@
 #include <grp.h>
 #include <map>
 #include <optional>
+#include <sched.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,18 +28,34 @@ constexpr uid_t kNobody = 65534;
 
 using Env = std::map<std::string, std::optional<std::string>>; // nothing: unset
 
+// Gives this process a mount namespace of its own with the folder run standing for
+// /run, so that /run/user is the test's and the machine's is never touched.
+bool seeAsRun(const fs::path& run)
+{
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+        && ::mount(run.c_str(), "/run", nullptr, MS_BIND, nullptr) == 0;
+}
+
 // A process of the program's that has asked whether an earlier one runs, and keeps
-// whatever lock it took until it is dropped.
+// whatever lock it took until it is dropped. It sees the folder run as /run.
 class Instance {
 public:
-    Instance(const Env& env, uid_t uid)
+    Instance(const Env& env, uid_t uid, const fs::path& run)
     {
-        int answer[2];
+        int answer[2], errors[2];
         if (::pipe(answer) != 0)
             return;
+        if (::pipe(errors) != 0) {
+            ::close(answer[0]);
+            ::close(answer[1]);
+            return;
+        }
         pid_ = ::fork();
         if (pid_ == 0) {
             ::close(answer[0]);
+            ::close(errors[0]);
+            if (::dup2(errors[1], STDERR_FILENO) < 0 || !seeAsRun(run))
+                ::_exit(1);
             for (const auto& [name, value] : env) {
                 if (value)
                     ::setenv(name.c_str(), value->c_str(), 1);
@@ -54,9 +72,16 @@ public:
                 ::pause();
         }
         ::close(answer[1]);
+        ::close(errors[1]);
         if (pid_ > 0 && ::read(answer[0], &answer_, 1) != 1)
             answer_ = '?';
         ::close(answer[0]);
+        // Whatever it says, it has said before it answered.
+        ::fcntl(errors[0], F_SETFL, O_NONBLOCK);
+        char buffer[512];
+        for (ssize_t n; (n = ::read(errors[0], buffer, sizeof buffer)) > 0;)
+            errors_.append(buffer, static_cast<std::size_t>(n));
+        ::close(errors[0]);
     }
     ~Instance()
     {
@@ -70,10 +95,13 @@ public:
 
     // 'y' when it may run, 'n' when an earlier instance holds the lock.
     char answer() const { return answer_; }
+    // What it wrote on standard error.
+    const std::string& errors() const { return errors_; }
 
 private:
     pid_t pid_ = -1;
     char answer_ = '?';
+    std::string errors_;
 };
 
 // Holds an exclusive flock on a file the way a running instance would; -1 when it cannot.
@@ -101,18 +129,28 @@ protected:
         // The other account must reach the folders below.
         fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec,
                         fs::perm_options::replace);
+        const pid_t probe = ::fork();
+        if (probe == 0)
+            ::_exit(::unshare(CLONE_NEWNS) == 0 ? 0 : 1);
+        int status = 1;
+        if (probe < 0 || ::waitpid(probe, &status, 0) != probe || status != 0)
+            GTEST_SKIP() << "needs a mount namespace of its own, to give the instances a /run of the test's";
     }
     fs::path at(const std::string& name) const { return fs::path(dir_.path()) / name; }
-    // Empties the test's folder for the next case: a temporary folder open to all and
-    // a home of the given user's.
+    // Empties the test's folder for the next case: a temporary folder open to all, a
+    // /run without session folders and a home of the given user's.
     void freshStart(uid_t user) const
     {
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(dir_.path()))
             fs::remove_all(entry.path(), ec);
         folder("tmp", 0, kShared);
+        folder("system-run/user", 0, kOpen);
+        folder("system-run", 0, kOpen);
         folder("home", user, kOpen);
     }
+    // What the instances see as /run.
+    fs::path systemRun() const { return at("system-run"); }
     // A folder with this owner and mode.
     fs::path folder(const std::string& name, uid_t owner, fs::perms mode) const
     {
@@ -166,6 +204,29 @@ TEST_F(InstanceLock, TwoInstancesNeverRunTogether)
              folder("tmp/zentrova-65534", 0, kPrivate);
          },
          "home/.config/zentrova"},
+        // A link in the lock file's place leads nowhere: following it would make a file
+        // wherever it points.
+        {"a dangling link for the lock file: the temporary folder, nothing made at its end", 0,
+         [&](Env& e) {
+             e["XDG_RUNTIME_DIR"] = folder("run", 0, kPrivate);
+             fs::create_symlink(at("made-through-the-link"), at("run/zentrova.lock"));
+         },
+         "tmp/zentrova-0"},
+        // A start whose shell lost the variable still meets the rest of its session.
+        {"no runtime variable, our private session folder in /run/user: there", 0,
+         [&](Env&) { folder("system-run/user/0", 0, kPrivate); }, "system-run/user/0"},
+        {"a runtime folder open to others, our private session folder: there", 0,
+         [&](Env& e) {
+             e["XDG_RUNTIME_DIR"] = folder("run", 0, kShared);
+             folder("system-run/user/0", 0, kPrivate);
+         },
+         "system-run/user/0"},
+        {"no runtime variable, a session folder others may read: the temporary folder", 0,
+         [&](Env&) { folder("system-run/user/0", 0, kOpen); }, "tmp/zentrova-0"},
+        {"no runtime variable, another user's session folder: the temporary folder", 0,
+         [&](Env&) { folder("system-run/user/0", kNobody, kPrivate); }, "tmp/zentrova-0"},
+        {"run by another user, its private session folder: there", kNobody,
+         [&](Env&) { folder("system-run/user/65534", kNobody, kPrivate); }, "system-run/user/65534"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -176,10 +237,12 @@ TEST_F(InstanceLock, TwoInstancesNeverRunTogether)
                 {"XDG_CONFIG_HOME", std::nullopt}};
         row.prepare(env);
 
-        Instance first(env, row.user);
+        Instance first(env, row.user, systemRun());
         ASSERT_EQ(first.answer(), 'y') << "the first runs";
-        Instance second(env, row.user);
+        Instance second(env, row.user, systemRun());
         EXPECT_EQ(second.answer(), 'n') << "the second is told of the first";
+        EXPECT_EQ(first.errors() + second.errors(), "") << "nothing to say";
+        EXPECT_FALSE(fs::exists(at("made-through-the-link")));
         struct stat st {};
         const bool there = ::lstat((at(row.lockFolder) / "zentrova.lock").c_str(), &st) == 0;
         EXPECT_TRUE(there) << "the lock in " << row.lockFolder;
@@ -218,17 +281,17 @@ TEST_F(InstanceLock, AStrangersLockStopsNothing)
                 {"HOME", at("home").string()},
                 {"XDG_CONFIG_HOME", std::nullopt}};
         {
-            Instance ours(env, row.user);
+            Instance ours(env, row.user, systemRun());
             EXPECT_EQ(ours.answer(), 'y') << "starts";
-            Instance second(env, row.user);
+            Instance second(env, row.user, systemRun());
             EXPECT_EQ(second.answer(), 'n') << "and holds a lock of its own";
         }
         ::close(held);
     }
 }
 
-// Nowhere of our own to lock: the program runs rather than never starting, and leaves
-// no lock where others could write.
+// Nowhere of our own to lock: the program runs rather than never starting, says so, and
+// leaves no lock where others could write.
 TEST_F(InstanceLock, NowhereToLockStillRuns)
 {
     struct Row {
@@ -254,15 +317,20 @@ TEST_F(InstanceLock, NowhereToLockStillRuns)
         for (const auto& entry : fs::directory_iterator(dir_.path()))
             fs::remove_all(entry.path(), ec);
         folder("tmp", 0, kShared);
+        folder("system-run/user", 0, kOpen);
         Env env{{"XDG_RUNTIME_DIR", std::nullopt},
                 {"TMPDIR", at("tmp").string()},
                 {"HOME", at("home").string()},
                 {"XDG_CONFIG_HOME", std::nullopt}};
         row.prepare(env);
-        Instance first(env, 0);
+        const std::string said =
+            "zentrova: no folder of ours to keep the lock in; another copy may run beside this one\n";
+        Instance first(env, 0, systemRun());
         EXPECT_EQ(first.answer(), 'y');
-        Instance second(env, 0);
+        EXPECT_EQ(first.errors(), said);
+        Instance second(env, 0, systemRun());
         EXPECT_EQ(second.answer(), 'y');
+        EXPECT_EQ(second.errors(), said);
         EXPECT_FALSE(fs::exists(at("home/.config/zentrova/zentrova.lock")));
     }
 }

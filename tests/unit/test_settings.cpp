@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,7 @@ TEST_F(Settings, ReadOnlyFolder)
         const char* what;
         std::function<void()> prepare;
         std::optional<std::string> after; // nothing: no file
+        bool asRoot = false;              // gives the file to another user
     };
     const Row rows[] = {
         {"our writable file", [this] { put(" 3 \r\n"); }, " 4 \r\n"},
@@ -182,9 +184,25 @@ TEST_F(Settings, ReadOnlyFolder)
              fs::create_hard_link(file(), other);
          },
          " 3 \r\n"},
+        {"our file that everyone may write",
+         [this] {
+             put(" 3 \r\n");
+             fs::permissions(file(), fs::perms::all, fs::perm_options::replace);
+         },
+         " 3 \r\n"},
+        {"another user's writable file",
+         [this] {
+             put(" 3 \r\n");
+             ASSERT_EQ(::chown(file().c_str(), kNobody, kNobody), 0);
+         },
+         " 3 \r\n", true},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
+        if (row.asRoot && ::geteuid() != 0) {
+            std::printf("  (skipped \"%s\": needs root, to give the file to another user)\n", row.what);
+            continue;
+        }
         std::error_code ec;
         fs::remove_all(folder(), ec);
         fs::remove(other, ec);
@@ -341,6 +359,28 @@ TEST_F(Settings, LinksAreFollowedOnlyIntoOurOwnFiles)
          std::nullopt},
         {"our dangling link into missing folders",
          [&] { fs::create_symlink(base / "made" / "up" / "Zentrova.ini", this->file()); }, std::nullopt},
+        {"another user's link for the settings folder, to a folder of ours",
+         [&] {
+             fs::remove(folder());
+             fs::create_symlink(ours, folder());
+             give(folder());
+         },
+         std::nullopt},
+        {"our link for the settings folder, to another user's folder",
+         [&] {
+             fs::remove(folder());
+             fs::create_symlink(theirs, folder());
+         },
+         std::nullopt},
+        {"another user's settings folder, with their file",
+         [&] {
+             file(this->file(), " 1 \r\n");
+             give(this->file());
+             give(folder());
+         },
+         std::nullopt},
+        {"our settings folder that everyone may write",
+         [&] { fs::permissions(folder(), fs::perms::all, fs::perm_options::replace); }, std::nullopt},
         {"our link to our file in our folder",
          [&] {
              file(ours / "kept.ini", " 1 \r\n");
@@ -377,7 +417,8 @@ TEST_F(Settings, LinksAreFollowedOnlyIntoOurOwnFiles)
 }
 
 // Folders are made only for the settings: the settings folder, the configuration folder
-// named for it and the missing folders between it and the home.
+// named for it and the missing folders between it and the home; and only for us (0700),
+// whatever the umask.
 TEST_F(Settings, FoldersAreMadeOnlyOnTheWayToTheSettings)
 {
     const fs::path base = dir_.path();
@@ -387,6 +428,7 @@ TEST_F(Settings, FoldersAreMadeOnlyOnTheWayToTheSettings)
         std::string home;                   // HOME under base
         std::function<void()> prepare;
         bool written;
+        std::optional<mode_t> umask = std::nullopt; // nothing: the test's own
     };
     const Row rows[] = {
         {"the default below the home", std::nullopt, "home", [] {}, true},
@@ -395,6 +437,17 @@ TEST_F(Settings, FoldersAreMadeOnlyOnTheWayToTheSettings)
         {"missing folders above it outside the home", "a/b/config", "home", [] {}, false},
         {"a dangling link on the way", std::nullopt, "home",
          [&] { fs::create_symlink(base / "elsewhere" / "config", base / "home" / ".config"); }, false},
+        {"our link for the settings folder", std::nullopt, "home",
+         [&] {
+             fs::create_directories(base / "home" / ".config");
+             fs::create_directories(base / "elsewhere");
+             fs::create_symlink(base / "elsewhere", base / "home" / ".config" / "zentrova");
+         },
+         true},
+        {"the default below the home, umask 000", std::nullopt, "home", [] {}, true, 0},
+        {"a configuration folder deep in the home, umask 000", "home/a/b/config", "home", [] {}, true, 0},
+        {"a missing configuration folder outside the home, umask 000", "config", "home", [] {}, true, 0},
+        {"a umask that takes bits of ours too", std::nullopt, "home", [] {}, true, 0277},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -409,13 +462,22 @@ TEST_F(Settings, FoldersAreMadeOnlyOnTheWayToTheSettings)
         ::setenv("HOME", (base / row.home).c_str(), 1);
         row.prepare();
         const auto before = snapshot(base);
+        const mode_t saved = row.umask ? ::umask(*row.umask) : 0;
         WriteIni(3);
+        if (row.umask)
+            ::umask(saved);
         const fs::path ini = fs::path(row.config ? base / *row.config : base / row.home / ".config") / "zentrova"
             / "Zentrova.ini";
         if (row.written)
             EXPECT_EQ(e2e::readFile(ini), " 3 \r\n");
         else
             EXPECT_EQ(snapshot(base), before) << "no folder made";
+        for (const auto& [path, about] : snapshot(base)) {
+            struct stat st {};
+            if (!before.count(path) && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                EXPECT_EQ(st.st_mode & 07777, 0700u) << path << " made for us alone";
+            }
+        }
     }
 }
 
