@@ -61,6 +61,13 @@ protected:
         return x.xdotool({"key", "q"}) && waitFor([&] { return visibleWindows(x, setup.process.pid()) == 1; }, 10000);
     }
 
+    // Records the sound server from now on; true once a song is heard within ms.
+    static bool heardWithin(e2e::Pulse& pulse, int ms)
+    {
+        return pulse.startRecording() && pulse.waitUntilRecording()
+            && waitFor([&] { return e2e::loudest(pulse.levels(), 0, 1e9) > e2e::kSound; }, ms);
+    }
+
     e2e::Xvfb x{640, 480};
 };
 
@@ -170,10 +177,7 @@ TEST_F(Faults, TheSoundServerRestartedWhileASongPlaysCarriesItAgain)
     pulse.kill();
     e2e::sleepMs(3000);
     ASSERT_TRUE(pulse.start()) << "the sound server starts again at the same address";
-    ASSERT_TRUE(pulse.startRecording());
-    ASSERT_TRUE(pulse.waitUntilRecording());
-    EXPECT_TRUE(waitFor([&] { return e2e::loudest(pulse.levels(), 0, 1e9) > e2e::kSound; }, 10000))
-        << "the song is heard again within 10 s";
+    EXPECT_TRUE(heardWithin(pulse, 10000)) << "the song is heard again within 10 s";
     EXPECT_TRUE(endShow(show.process)) << show.process.stderrText();
     EXPECT_EQ(show.process.stderrText(), "");
 }
@@ -191,10 +195,7 @@ TEST_F(Faults, ASoundServerThatComesUpAfterTheShowStartedIsUsed)
     ASSERT_FALSE(show.waitForWindow().empty()) << show.process.stderrText();
     e2e::sleepMs(7000); // past the title: the intro's song is asked for, with nothing to play it
     ASSERT_TRUE(pulse.start());
-    ASSERT_TRUE(pulse.startRecording());
-    ASSERT_TRUE(pulse.waitUntilRecording());
-    EXPECT_TRUE(waitFor([&] { return e2e::loudest(pulse.levels(), 0, 1e9) > e2e::kSound; }, 10000))
-        << "the song is heard within 10 s of the server";
+    EXPECT_TRUE(heardWithin(pulse, 10000)) << "the song is heard within 10 s of the server";
     EXPECT_TRUE(endShow(show.process)) << show.process.stderrText();
     EXPECT_EQ(show.process.stderrText(), "");
 }

@@ -264,6 +264,34 @@ TEST(NoSound, WithoutSoundServerOrDeviceEveryOpenFails)
     EXPECT_EQ(send("close song"), mci::UnknownDevice);
 }
 
+// Refused for want of an output, an open asks for another try at one: a sound server
+// that comes up later is used from a later open on.
+TEST(NoSound, ASoundServerThatComesUpLaterIsUsedByALaterOpen)
+{
+    e2e::TempDir dir;
+    e2e::Pulse pulse(false);
+    ::setenv("PULSE_SERVER", pulse.server().c_str(), 1);
+    mci::testing::restart();
+    mci::prepare();
+    if (mci::testing::waitUntilReady(30000))
+        GTEST_SKIP() << "this machine has a sound card";
+    const std::string song = dir.path() + "/tune.mid";
+    ASSERT_TRUE(testsong::write(song, testsong::note(2000)));
+    const std::string open = "open " + song + " type sequencer alias song";
+    ASSERT_EQ(send(open), mci::NoOutputDevice);
+    ASSERT_TRUE(pulse.start());
+    unsigned answer = mci::NoOutputDevice;
+    for (int waited = 0; waited < 10000 && answer == mci::NoOutputDevice; waited += 100) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        answer = send(open);
+    }
+    EXPECT_EQ(answer, 0u);
+    EXPECT_EQ(send("play song"), 0u);
+    EXPECT_EQ(mode("song"), "playing");
+    EXPECT_TRUE(mci::testing::waitForOutput(true, 5000));
+    mci::testing::restart();
+}
+
 // The life of an alias, on the real synthesizer playing into a private sound server.
 class Alias : public ::testing::Test {
 protected:
