@@ -41,21 +41,25 @@ int keepIf(int fd, bool (*test)(const struct stat&))
     return -1;
 }
 
-// The runtime folder, if it is what it should be: ours, and no one else's to enter.
+// The folder at path, if it is what a runtime folder should be: ours, and no one else's to enter.
+int privateFolderAt(const char* path)
+{
+    return keepIf(::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC), ownership::privateFolder);
+}
+
 int runtimeFolder()
 {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || runtime[0] != '/')
         return -1;
-    return keepIf(::open(runtime, O_RDONLY | O_DIRECTORY | O_CLOEXEC), ownership::privateFolder);
+    return privateFolderAt(runtime);
 }
 
 // The runtime folder the system makes for the user's sessions, for a start that has lost
 // its XDG_RUNTIME_DIR: so that it still finds the lock of the rest of the session.
 int sessionRuntimeFolder()
 {
-    const std::string dir = "/run/user/" + std::to_string(::getuid());
-    return keepIf(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), ownership::privateFolder);
+    return privateFolderAt(("/run/user/" + std::to_string(::getuid())).c_str());
 }
 
 // A private folder of ours in the temporary folder; a link or someone else's folder is refused.

@@ -18,8 +18,9 @@ namespace {
 // about five times a second, so that it, the sound card and this process sleep in
 // between, and a busy moment of the server or of this process is ridden out. (A minimum
 // request of half the queue left the sink nothing and drove it at its floor of half a
-// millisecond.) A play or a stop flushes the queue, so the change is heard at once. Requests are answered on
-// the sound library's own thread, rendering straight into the stream's buffer.
+// millisecond.) A play or a stop flushes the queue, so the change is heard at once.
+// Requests are answered on the sound library's own thread, rendering straight into the
+// stream's buffer.
 class ServerOutput final : public Output {
 public:
     static std::unique_ptr<Output> open(Render render, Lost onLost)

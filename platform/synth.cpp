@@ -240,9 +240,10 @@ struct Service {
     fluid_settings_t* settings = nullptr; // the synthesizer itself is g_synth
     std::unique_ptr<soundout::Output> output; // set only while open; only the worker and restart change it
     std::vector<std::shared_ptr<Track>> tracks;
-    // Opening an output again: asked for by a play or a refused command, and when.
-    bool retry = false;
+    // Tries at an output: asked for by a play or a refused command (counted), how many
+    // had been asked for when the last was made, and when.
     unsigned long requests = 0;
+    unsigned long requestsTried = 0;
     Clock::time_point lastTry{};
     // Once the sound server has carried our songs, a lost output waits for it: the
     // sound card is the server's, and taking it from under it would keep it off.
@@ -292,12 +293,29 @@ bool anyPlaying(Service& s)
     return playing;
 }
 
+// Songs can be opened and played: a soundfont that loads, and an output had or awaited.
+bool canSound(State state)
+{
+    return state != State::Failed && state != State::NoDevice;
+}
+
 // Asks the worker to try an output again, as soon as a try is due.
 void askForOutput(Service& s)
 {
-    s.retry = true;
     ++s.requests;
     s.wake.notify_all();
+}
+
+bool tryAskedFor(const Service& s)
+{
+    return s.requests != s.requestsTried;
+}
+
+// Hands every song to the synthesizer, now that it can sound.
+void attachAll(Service& s)
+{
+    for (auto& track : s.tracks)
+        attach(track, track->playing);
 }
 
 // Called on an output's own thread when its sound server goes away. The worker looks
@@ -336,8 +354,8 @@ bool loadSynth(Service& s, std::unique_lock<std::mutex>& lock)
     return loaded;
 }
 
-// Lets the synthesizer go while no output can be had, so that a machine without sound
-// pays nothing for it. With the service's lock held.
+// Lets the synthesizer go: while no output can be had, so that a machine without sound
+// pays nothing for it, and for a restart. With the service's lock held.
 void releaseSynth()
 {
     fluid_synth_t* synth = nullptr;
@@ -356,7 +374,7 @@ void releaseSynth()
 void tryOutput(Service& s, std::unique_lock<std::mutex>& lock)
 {
     s.lastTry = Clock::now();
-    s.retry = false;
+    s.requestsTried = s.requests;
     lock.unlock();
     std::unique_ptr<soundout::Output> output = soundout::open(s.settings, render, outputLost, s.driverName, s.serverOnly);
     lock.lock();
@@ -385,10 +403,8 @@ void tryOutput(Service& s, std::unique_lock<std::mutex>& lock)
     g_quietFrames = 0;
     s.output = std::move(output);
     s.state = State::Ready;
-    if (handOver) {
-        for (auto& track : s.tracks)
-            attach(track, track->playing);
-    }
+    if (handOver)
+        attachAll(s);
     // The new output has queued silence while the songs waited: a song asked to play
     // is heard at once, not after it. An output opened again after a loss carries the
     // songs on from where they were, and keeps every note of that.
@@ -414,8 +430,7 @@ void work()
     }
     if (s.driverName == "none") {
         s.state = State::Ready;
-        for (auto& track : s.tracks)
-            attach(track, track->playing);
+        attachAll(s);
         s.changed.notify_all();
         untilQuit();
         return;
@@ -438,12 +453,12 @@ void work()
         // any song waits on it. After that, only a song that should sound, or a
         // command refused for want of an output, is worth a try.
         const bool first = s.state == State::Loading;
-        if (!first && !anyPlaying(s) && !(s.state == State::NoDevice && s.retry)) {
+        if (!first && !anyPlaying(s) && !(s.state == State::NoDevice && tryAskedFor(s))) {
             const unsigned long seen = s.requests;
             s.wake.wait(lock, [&] { return s.quit || s.requests != seen || anyPlaying(s); });
             continue;
         }
-        const auto due = s.lastTry + (s.retry ? kRetryAtLeast : kRetryEvery);
+        const auto due = s.lastTry + (tryAskedFor(s) ? kRetryAtLeast : kRetryEvery);
         if (!first && Clock::now() < due) {
             const unsigned long seen = s.requests;
             s.wake.wait_until(lock, due, [&] { return s.quit || s.requests != seen; });
@@ -527,7 +542,7 @@ bool start()
     Service& s = service();
     std::lock_guard lock(s.mutex);
     startLocked(s);
-    return s.state != State::Failed && s.state != State::NoDevice;
+    return canSound(s.state);
 }
 
 bool usable()
@@ -536,7 +551,7 @@ bool usable()
     std::lock_guard lock(s.mutex);
     if (s.state == State::NoDevice)
         askForOutput(s); // a sound server may have come up since
-    return s.state != State::Failed && s.state != State::NoDevice;
+    return canSound(s.state);
 }
 
 std::shared_ptr<Track> add(std::vector<unsigned char> bytes)
@@ -595,7 +610,7 @@ bool playing(const std::shared_ptr<Track>& track)
     Service& s = service();
     std::lock_guard lock(s.mutex);
     refresh(*track);
-    return track->playing && s.state != State::Failed && s.state != State::NoDevice;
+    return track->playing && canSound(s.state);
 }
 
 namespace testing {
@@ -615,7 +630,6 @@ void restart(const std::string& soundfont, const std::string& driver)
     lock.unlock(); // the audio thread must be able to finish its period
     output.reset();
     lock.lock();
-    fluid_synth_t* synth = nullptr;
     {
         std::lock_guard renderLock(g_render);
         runQueue();
@@ -624,11 +638,9 @@ void restart(const std::string& soundfont, const std::string& driver)
             track->player = nullptr;
         }
         attached().clear();
-        synth = std::exchange(g_synth, nullptr);
     }
+    releaseSynth();
     s.tracks.clear();
-    if (synth)
-        delete_fluid_synth(synth);
     if (s.settings)
         delete_fluid_settings(s.settings);
     s.settings = nullptr;
@@ -636,8 +648,8 @@ void restart(const std::string& soundfont, const std::string& driver)
     s.driverName = driver;
     s.state = State::Idle;
     s.quit = false;
-    s.retry = false;
     s.requests = 0;
+    s.requestsTried = 0;
     s.lastTry = {};
     s.serverOnly = false;
 }
